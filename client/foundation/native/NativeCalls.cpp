@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "native/NativeCalls.h"
+
+#include "i18n/Translator.h"
+#include "logging/Logger.h"
+
+namespace tarnwick {
+namespace {
+
+const Logger& log() {
+    static const Logger logger = Logger::app().child(u"native-bridge");
+    return logger;
+}
+
+} // namespace
+
+Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, const QJsonObject& args,
+                                const Translator& translator) {
+    if (!bridge) {
+        return std::unexpected(AppError::make(ErrorKind::Native,
+                                              translator.translate(u"errors.native.desktopOnly"),
+                                              QStringLiteral("NATIVE_UNAVAILABLE")));
+    }
+    auto answer = bridge->invoke(command, args);
+    if (!answer) {
+        log().error(QStringLiteral("IPC command failed: ") + command, answer.error());
+        AppError error = AppError::make(ErrorKind::Native, translator.translate(u"errors.native.failed"),
+                                        QStringLiteral("IPC_") + command.toUpper());
+        error.cause = answer.error();
+        return std::unexpected(std::move(error));
+    }
+    return std::move(*answer);
+}
+
+void logFallback(const AppError& error) {
+    log().warn(QStringLiteral("Native operation failed, using fallback"), error.toLogContext());
+}
+
+} // namespace tarnwick

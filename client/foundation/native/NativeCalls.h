@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "errors/AppError.h"
+#include "native/NativeBridge.h"
+
+#include <functional>
+
+namespace tarnwick {
+
+class Translator;
+
+/// Calls a host command. Without a bridge: kind native, NATIVE_UNAVAILABLE. A failed command is
+/// logged and becomes kind native with the code "IPC_" and the command's name in capitals.
+Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, const QJsonObject& args,
+                                const Translator& translator);
+
+/// Runs `operation` on the desktop and answers `fallback` without a bridge or when it fails
+/// (logging the failure).
+template <class T>
+T withFallback(NativeBridge* bridge, const std::function<Result<T>()>& operation, T fallback);
+
+void logFallback(const AppError& error);
+
+template <class T>
+T withFallback(NativeBridge* bridge, const std::function<Result<T>()>& operation, T fallback) {
+    if (!bridge)
+        return fallback;
+    Result<T> result = operation();
+    if (!result) {
+        logFallback(result.error());
+        return fallback;
+    }
+    return std::move(*result);
+}
+
+} // namespace tarnwick

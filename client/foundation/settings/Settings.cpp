@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "settings/Settings.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+const QString kRequired = QStringLiteral("Required");
+
+// Follows the number conversion of the original schema: blank text is zero, anything else must
+// be a whole decimal literal.
+std::optional<double> toNumber(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isAbsoluteUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() && !url.isRelative();
+}
+
+} // namespace
+
+bool isUuid(QStringView text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return pattern.match(text).hasMatch();
+}
+
+LogLevel Settings::logThreshold() const {
+    if (isProduction())
+        return LogLevel::Warn;
+    return devtoolsEnabled() ? LogLevel::Debug : LogLevel::Info;
+}
+
+QString SettingsError::message() const {
+    QStringList lines;
+    for (const QString& problem : problems)
+        lines << QStringLiteral("  - ") + problem;
+    return QStringLiteral("Invalid environment configuration:\n") + lines.join(u'\n') +
+           QStringLiteral("\n\nCopy .env.example to .env.development and fill it in.");
+}
+
+std::expected<Settings, SettingsError> validateSettings(const RawSettings& raw) {
+    Settings settings;
+    QStringList problems;
+    const auto fail = [&problems](const char* key, const QString& message) {
+        problems << QString::fromLatin1(key) + QStringLiteral(": ") + message;
+    };
+
+    if (!raw.apiBaseUrl)
+        fail("API_BASE_URL", kRequired);
+    else if (!isAbsoluteUrl(*raw.apiBaseUrl))
+        fail("API_BASE_URL", QStringLiteral("API_BASE_URL must be an absolute URL"));
+    else
+        settings.apiBaseUrl = QUrl(*raw.apiBaseUrl);
+
+    if (!raw.wsUrl)
+        fail("WS_URL", kRequired);
+    else if (!raw.wsUrl->startsWith(u"ws://") && !raw.wsUrl->startsWith(u"wss://"))
+        fail("WS_URL", QStringLiteral("WS_URL must start with ws:// or wss://"));
+    else
+        settings.wsUrl = *raw.wsUrl;
+
+    const QString env = raw.appEnv.value_or(QStringLiteral("development"));
+    if (env == u"development")
+        settings.appEnv = AppEnv::Development;
+    else if (env == u"staging")
+        settings.appEnv = AppEnv::Staging;
+    else if (env == u"production")
+        settings.appEnv = AppEnv::Production;
+    else
+        fail("APP_ENV", QStringLiteral("Invalid enum value. Expected 'development' | 'staging' | "
+                                       "'production', received '%1'")
+                            .arg(env));
+
+    if (raw.apiTimeoutMs) {
+        const std::optional<double> number = toNumber(*raw.apiTimeoutMs);
+        if (!number)
+            fail("API_TIMEOUT_MS", QStringLiteral("Expected number, received nan"));
+        else if (std::trunc(*number) != *number)
+            fail("API_TIMEOUT_MS", QStringLiteral("Expected integer, received float"));
+        else if (*number <= 0)
+            fail("API_TIMEOUT_MS", QStringLiteral("Number must be greater than 0"));
+        else if (*number > std::numeric_limits<int>::max())
+            fail("API_TIMEOUT_MS", QStringLiteral("Number must be less than or equal to %1")
+                                       .arg(std::numeric_limits<int>::max()));
+        else
+            settings.apiTimeoutMs = static_cast<int>(*number);
+    }
+
+    settings.enableDevtools = raw.enableDevtools.value_or(QString()) == u"true";
+
+    if (raw.salesRoomId) {
+        const QString trimmed = raw.salesRoomId->trimmed();
+        if (trimmed.isEmpty())
+            settings.salesRoomId.reset();
+        else if (!isUuid(trimmed))
+            fail("SALES_ROOM_ID", QStringLiteral("SALES_ROOM_ID must be a room id (UUID)"));
+        else
+            settings.salesRoomId = trimmed;
+    }
+
+    if (!problems.isEmpty())
+        return std::unexpected(SettingsError{problems});
+    return settings;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "window/WindowContext.h"
+
+#include <QHash>
+#include <QQmlEngine>
+
+#include <atomic>
+
+namespace tarnwick {
+namespace {
+
+StorageWriter nextWriter() {
+    static std::atomic<StorageWriter> counter{0};
+    return ++counter;
+}
+
+// Engines are created and destroyed on the GUI thread only.
+QHash<const QJSEngine*, WindowContext*>& contexts() {
+    static QHash<const QJSEngine*, WindowContext*> map;
+    return map;
+}
+
+} // namespace
+
+WindowContext::WindowContext(const AppEnvironment& environment, QString label, QString route, QObject* parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_label(std::move(label))
+    , m_route(std::move(route))
+    , m_writer(nextWriter())
+    , m_translator(Translations::builtIn())
+    , m_languageStore(environment.storage, m_writer, m_translator) {}
+
+WindowContext::~WindowContext() {
+    for (auto it = contexts().begin(); it != contexts().end();) {
+        if (it.value() == this)
+            it = contexts().erase(it);
+        else
+            ++it;
+    }
+}
+
+WindowContext& WindowContext::of(const QJSEngine* engine) {
+    WindowContext* context = contexts().value(engine);
+    Q_ASSERT_X(context, "WindowContext::of", "engine has no window context");
+    return *context;
+}
+
+void WindowContext::attachTo(QQmlEngine& engine) {
+    contexts().insert(&engine, this);
+    // The singletons handed to QML belong to this context, not to the engine.
+    QJSEngine::setObjectOwnership(&m_translator, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_theme, QJSEngine::CppOwnership);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "i18n/LanguageStore.h"
+#include "i18n/Translator.h"
+#include "settings/Constants.h"
+#include "settings/Settings.h"
+#include "storage/LocalStorage.h"
+#include "theme/Theme.h"
+
+#include <QObject>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarnwick {
+
+class NativeBridge;
+
+/// What the process shares with every window: the settings, the shared local storage and the
+/// host's commands. Windows hold references to it; it outlives them.
+struct AppEnvironment {
+    Settings settings;
+    AppConstants constants;
+    LocalStorage* storage = nullptr;
+    NativeBridge* bridge = nullptr; ///< null outside the desktop host
+    QString systemLanguage;         ///< the system's preferred language tag, e.g. "en-GB"
+};
+
+/// Everything one window owns: its label and route, its language, its stores. Windows share no
+/// instance of these; they meet only through local storage and window messages.
+class WindowContext : public QObject {
+    Q_OBJECT
+
+public:
+    WindowContext(const AppEnvironment& environment, QString label, QString route, QObject* parent = nullptr);
+    ~WindowContext() override;
+
+    /// The context of the window whose QML engine this is (each window has its own engine).
+    static WindowContext& of(const QJSEngine* engine);
+    void attachTo(QQmlEngine& engine);
+
+    const QString& label() const { return m_label; }
+    const QString& route() const { return m_route; }
+    StorageWriter writer() const { return m_writer; }
+    const AppEnvironment& environment() const { return m_environment; }
+    const Settings& settings() const { return m_environment.settings; }
+    bool isDesktop() const { return m_environment.bridge != nullptr; }
+
+    Translator& translator() { return m_translator; }
+    LanguageStore& languageStore() { return m_languageStore; }
+    Theme& theme() { return m_theme; }
+
+private:
+    const AppEnvironment& m_environment;
+    QString m_label;
+    QString m_route;
+    StorageWriter m_writer;
+    Translator m_translator;
+    LanguageStore m_languageStore;
+    Theme m_theme;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "HostConfig.h"
+
+#include "BuildSettings.h"
+
+#include <QThread>
+
+#include <memory>
+
+namespace tarnwick {
+
+RawSettings compiledSettings() {
+    // Optional settings compiled in as empty text count as not given.
+    const auto optional = [](const char* value) -> std::optional<QString> {
+        const QString text = QString::fromUtf8(value);
+        return text.isEmpty() ? std::nullopt : std::optional(text);
+    };
+    return RawSettings{
+        .apiBaseUrl = QString::fromUtf8(TARNWICK_API_BASE_URL),
+        .wsUrl = QString::fromUtf8(TARNWICK_WS_URL),
+        .appEnv = optional(TARNWICK_APP_ENV),
+        .apiTimeoutMs = optional(TARNWICK_API_TIMEOUT_MS),
+        .enableDevtools = optional(TARNWICK_ENABLE_DEVTOOLS),
+        .salesRoomId = optional(TARNWICK_SALES_ROOM_ID),
+    };
+}
+
+std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw) {
+    auto settings = validateSettings(raw);
+    if (!settings)
+        return std::unexpected(settings.error().message());
+    HostConfig config;
+    config.settings = std::move(*settings);
+    config.constants.publicWebUrl = QString::fromUtf8(TARNWICK_PUBLIC_WEB_URL);
+    config.constants.supportEmail = QString::fromUtf8(TARNWICK_SUPPORT_EMAIL);
+    config.updater = {QString::fromUtf8(TARNWICK_UPDATE_ENDPOINT), QString::fromUtf8(TARNWICK_UPDATE_PUBLIC_KEY)};
+    return config;
+}
+
+std::expected<HostConfig, QString> buildHostConfigOnThread(const RawSettings& raw) {
+    std::expected<HostConfig, QString> result = std::unexpected(QStringLiteral("configuration thread did not run"));
+    const std::unique_ptr<QThread> thread(QThread::create([&] { result = buildHostConfig(raw); }));
+    thread->setStackSize(8u * 1024u * 1024u);
+    thread->start();
+    thread->wait();
+    return result;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "settings/Constants.h"
+#include "settings/Settings.h"
+
+#include <QSize>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace tarnwick {
+
+/// How the main window is created.
+struct MainWindowSpec {
+    QString label = QStringLiteral("main");
+    QString title = QStringLiteral("Tarnwick");
+    QSize size{1280, 800};
+    QSize minimumSize{960, 640};
+};
+
+struct UpdaterSettings {
+    QString endpoint;
+    QString publicKey; ///< minisign public key file, base64; empty disables updates
+};
+
+/// The host's compiled-in configuration, with the client's validated settings.
+struct HostConfig {
+    QString productName = QStringLiteral("Tarnwick");
+    QString productVersion = QStringLiteral("0.3.0");
+    QString identifier = QStringLiteral("com.tarnwick.desktop");
+    std::optional<QString> publisher; ///< not set in this release
+    MainWindowSpec mainWindow;
+    UpdaterSettings updater;
+    Settings settings;
+    AppConstants constants;
+};
+
+/// The settings compiled into this executable.
+RawSettings compiledSettings();
+
+/// Builds the configuration from the compiled-in values; the error is the message to print.
+std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw);
+
+/// Runs buildHostConfig on its own thread with an 8 MiB stack and waits for it.
+std::expected<HostConfig, QString> buildHostConfigOnThread(const RawSettings& raw);
+
+} // namespace tarnwick
