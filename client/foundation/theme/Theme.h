@@ -62,7 +62,8 @@ class Theme : public QObject {
     Q_PROPERTY(int frameWidth READ frameWidth CONSTANT)
 
 public:
-    explicit Theme(QObject* parent = nullptr) : QObject(parent) {}
+    // No default constructor: QML must take the window's instance from create(), not make its own.
+    explicit Theme(QObject* parent) : QObject(parent) {}
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool isDark() const { return m_dark; }

@@ -29,7 +29,8 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_route(std::move(route))
     , m_writer(nextWriter())
     , m_translator(Translations::builtIn())
-    , m_languageStore(environment.storage, m_writer, m_translator) {}
+    , m_languageStore(environment.storage, m_writer, m_translator)
+    , m_theme(nullptr) {}
 
 WindowContext::~WindowContext() {
     for (auto it = contexts().begin(); it != contexts().end();) {
