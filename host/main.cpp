@@ -41,12 +41,14 @@ int main(int argc, char* argv[]) {
     logging::setThreshold(config->settings.logThreshold());
 
     LocalStorage storage(LocalStorage::defaultFilePath());
+    const PaletteColorScheme colorScheme;
     const AppEnvironment environment{
         .settings = config->settings,
         .constants = config->constants,
         .storage = &storage,
         .bridge = nullptr,
         .systemLanguage = QLocale::system().uiLanguages().value(0, QLocale::system().name()),
+        .colorScheme = &colorScheme,
     };
     WindowHost windows(environment);
 

@@ -35,17 +35,21 @@ void waitForFrame(QQuickWindow& window) {
 bool shoot(const HostConfig& config, const Variant& variant, const QDir& out) {
     QTemporaryDir dataDir;
     LocalStorage storage(dataDir.filePath(QStringLiteral("local-storage.json")));
+    const QString theme = variant.dark ? QStringLiteral("dark") : QStringLiteral("light");
+    if (!storage.setItem(QStringLiteral("tarnwick.ui:ui"),
+                         QStringLiteral(R"({"state":{"theme":"%1"},"version":1})").arg(theme)))
+        return false;
     const AppEnvironment environment{.settings = config.settings,
                                      .constants = config.constants,
                                      .storage = &storage,
                                      .bridge = nullptr,
-                                     .systemLanguage = languageCode(variant.language)};
+                                     .systemLanguage = languageCode(variant.language),
+                                     .colorScheme = nullptr};
     WindowHost windows(environment);
     QQuickWindow* main = windows.create(QStringLiteral("main"), QStringLiteral("/"),
                                         QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
     if (!main)
         return false;
-    windows.find(QStringLiteral("main"))->context->theme().setDark(variant.dark);
     main->show();
     waitForFrame(*main);
     const QString path = out.filePath(QStringLiteral("main-%1.png").arg(variantName(variant)));

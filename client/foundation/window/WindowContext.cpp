@@ -30,7 +30,9 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_writer(nextWriter())
     , m_translator(Translations::builtIn())
     , m_languageStore(environment.storage, m_writer, m_translator)
-    , m_theme(nullptr) {}
+    , m_theme(nullptr)
+    , m_uiPreferences(environment.storage, m_writer, nullptr)
+    , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme) {}
 
 WindowContext::~WindowContext() {
     for (auto it = contexts().begin(); it != contexts().end();) {
@@ -52,6 +54,7 @@ void WindowContext::attachTo(QQmlEngine& engine) {
     // The singletons handed to QML belong to this context, not to the engine.
     QJSEngine::setObjectOwnership(&m_translator, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_theme, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_uiPreferences, QJSEngine::CppOwnership);
 }
 
 } // namespace tarnwick

@@ -7,6 +7,8 @@
 #include "settings/Settings.h"
 #include "storage/LocalStorage.h"
 #include "theme/Theme.h"
+#include "theme/ThemeSync.h"
+#include "theme/UiPreferences.h"
 
 #include <QObject>
 
@@ -25,6 +27,7 @@ struct AppEnvironment {
     LocalStorage* storage = nullptr;
     NativeBridge* bridge = nullptr; ///< null outside the desktop host
     QString systemLanguage;         ///< the system's preferred language tag, e.g. "en-GB"
+    const SystemColorScheme* colorScheme = nullptr; ///< the system's light or dark preference
 };
 
 /// Everything one window owns: its label and route, its language, its stores. Windows share no
@@ -50,6 +53,7 @@ public:
     Translator& translator() { return m_translator; }
     LanguageStore& languageStore() { return m_languageStore; }
     Theme& theme() { return m_theme; }
+    UiPreferences& uiPreferences() { return m_uiPreferences; }
 
 private:
     const AppEnvironment& m_environment;
@@ -59,6 +63,8 @@ private:
     Translator m_translator;
     LanguageStore m_languageStore;
     Theme m_theme;
+    UiPreferences m_uiPreferences;
+    ThemeSync m_themeSync;
 };
 
 } // namespace tarnwick
