@@ -4,7 +4,6 @@
 #include "BuildSettings.h"
 
 #include <QThread>
-
 #include <memory>
 
 namespace tarnwick {
@@ -33,12 +32,14 @@ std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw) {
     config.settings = std::move(*settings);
     config.constants.publicWebUrl = QString::fromUtf8(TARNWICK_PUBLIC_WEB_URL);
     config.constants.supportEmail = QString::fromUtf8(TARNWICK_SUPPORT_EMAIL);
-    config.updater = {QString::fromUtf8(TARNWICK_UPDATE_ENDPOINT), QString::fromUtf8(TARNWICK_UPDATE_PUBLIC_KEY)};
+    config.updater = {QString::fromUtf8(TARNWICK_UPDATE_ENDPOINT),
+                      QString::fromUtf8(TARNWICK_UPDATE_PUBLIC_KEY)};
     return config;
 }
 
 std::expected<HostConfig, QString> buildHostConfigOnThread(const RawSettings& raw) {
-    std::expected<HostConfig, QString> result = std::unexpected(QStringLiteral("configuration thread did not run"));
+    std::expected<HostConfig, QString> result =
+        std::unexpected(QStringLiteral("configuration thread did not run"));
     const std::unique_ptr<QThread> thread(QThread::create([&] { result = buildHostConfig(raw); }));
     thread->setStackSize(8u * 1024u * 1024u);
     thread->start();

@@ -10,7 +10,8 @@ namespace tarnwick {
 
 WindowHost::WindowHost(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , m_environment(environment) {}
+    , m_environment(environment) {
+}
 
 WindowHost::~WindowHost() = default;
 

@@ -6,7 +6,6 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-
 #include <memory>
 #include <vector>
 

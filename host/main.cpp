@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QLocale>
-
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +34,8 @@ int main(int argc, char* argv[]) {
 
     auto config = buildHostConfigOnThread(compiledSettings());
     if (!config) {
-        fatal(QStringLiteral("Tarnwick could not start: its built-in configuration is invalid.\n") + config.error());
+        fatal(QStringLiteral("Tarnwick could not start: its built-in configuration is invalid.\n") +
+              config.error());
         return kConfigFailedExitCode;
     }
     logging::setThreshold(config->settings.logThreshold());
@@ -52,8 +52,9 @@ int main(int argc, char* argv[]) {
     };
     WindowHost windows(environment);
 
-    QQuickWindow* main = windows.create(config->mainWindow.label, QStringLiteral("/"),
-                                        QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
+    QQuickWindow* main =
+        windows.create(config->mainWindow.label, QStringLiteral("/"),
+                       QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
     if (!main) {
         fatal(QStringLiteral("error while running Tarnwick"));
         return 1;

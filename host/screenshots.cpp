@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <cstdio>
 
 using namespace tarnwick;
@@ -21,7 +20,8 @@ struct Variant {
 };
 
 QString variantName(const Variant& variant) {
-    return languageCode(variant.language) + (variant.dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+    return languageCode(variant.language) +
+           (variant.dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 }
 
 // Waits for the window's first frame, so the grab shows what a user would see.
@@ -46,8 +46,9 @@ bool shoot(const HostConfig& config, const Variant& variant, const QDir& out) {
                                      .systemLanguage = languageCode(variant.language),
                                      .colorScheme = nullptr};
     WindowHost windows(environment);
-    QQuickWindow* main = windows.create(QStringLiteral("main"), QStringLiteral("/"),
-                                        QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
+    QQuickWindow* main =
+        windows.create(QStringLiteral("main"), QStringLiteral("/"),
+                       QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
     if (!main)
         return false;
     main->show();

@@ -18,13 +18,27 @@ private slots:
         QTest::addColumn<QString>("installer"); // empty: null answer; "fail": the command fails
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("british english, no host") << false << "" << "en-GB" << "en";
-        QTest::newRow("french, no host") << false << "" << "fr-FR" << "ar";
-        QTest::newRow("upper-case system tag") << false << "" << "EN-us" << "en";
-        QTest::newRow("installed in arabic") << true << "ar" << "en-US" << "ar";
-        QTest::newRow("installed in english") << true << "en" << "ar-SA" << "en";
-        QTest::newRow("installer unknown") << true << "" << "en-US" << "en";
-        QTest::newRow("installer fails") << true << "fail" << "de-DE" << "ar";
+        QTest::newRow("british english, no host") << false << ""
+                                                  << "en-GB"
+                                                  << "en";
+        QTest::newRow("french, no host") << false << ""
+                                         << "fr-FR"
+                                         << "ar";
+        QTest::newRow("upper-case system tag") << false << ""
+                                               << "EN-us"
+                                               << "en";
+        QTest::newRow("installed in arabic") << true << "ar"
+                                             << "en-US"
+                                             << "ar";
+        QTest::newRow("installed in english") << true << "en"
+                                              << "ar-SA"
+                                              << "en";
+        QTest::newRow("installer unknown") << true << ""
+                                           << "en-US"
+                                           << "en";
+        QTest::newRow("installer fails") << true << "fail"
+                                         << "de-DE"
+                                         << "ar";
     }
     void choosesTheFirstLanguage() {
         QFETCH(bool, desktop);
@@ -35,7 +49,8 @@ private slots:
         LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
         test::FakeNativeBridge bridge;
         if (installer == u"fail")
-            bridge.answers.insert(QStringLiteral("installer_language"), std::unexpected(QStringLiteral("denied")));
+            bridge.answers.insert(QStringLiteral("installer_language"),
+                                  std::unexpected(QStringLiteral("denied")));
         else
             bridge.answers.insert(QStringLiteral("installer_language"),
                                   installer.isEmpty() ? QJsonValue() : QJsonValue(installer));

@@ -13,7 +13,8 @@ class LoggerTest : public QObject {
 private slots:
     void childScopesJoinWithColons() {
         QCOMPARE(Logger::app().child(u"query").scope(), QStringLiteral("app:query"));
-        QCOMPARE(Logger::app().child(u"store").child(u"persist").scope(), QStringLiteral("app:store:persist"));
+        QCOMPARE(Logger::app().child(u"store").child(u"persist").scope(),
+                 QStringLiteral("app:store:persist"));
         QCOMPARE(Logger::roomHub().scope(), QStringLiteral("room-hub"));
     }
 
@@ -32,7 +33,8 @@ private slots:
         QCOMPARE(logging::consoleLine({LogLevel::Info, QStringLiteral("app:bootstrap"),
                                        QStringLiteral("Application bootstrapped"), std::nullopt}),
                  QStringLiteral("[app:bootstrap] Application bootstrapped"));
-        QCOMPARE(logging::consoleLine({LogLevel::Warn, QStringLiteral("updater"), QStringLiteral("update check failed"),
+        QCOMPARE(logging::consoleLine({LogLevel::Warn, QStringLiteral("updater"),
+                                       QStringLiteral("update check failed"),
                                        QJsonObject{{QStringLiteral("kind"), QStringLiteral("timeout")}}}),
                  QStringLiteral("[updater] update check failed {\"kind\":\"timeout\"}"));
     }

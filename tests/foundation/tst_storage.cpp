@@ -20,7 +20,8 @@ namespace {
 class SampleStore : public PersistedStore {
 public:
     SampleStore(LocalStorage* storage, int version = 1)
-        : PersistedStore(KeyValueAdapter(storage, QStringLiteral("tarnwick.ui")), QStringLiteral("ui"), version) {
+        : PersistedStore(KeyValueAdapter(storage, QStringLiteral("tarnwick.ui")), QStringLiteral("ui"),
+                         version) {
         reload();
     }
     QString theme = QStringLiteral("light");
@@ -108,8 +109,9 @@ private slots:
         test::LogCapture capture;
         KeyValueAdapter adapter(&storage, QStringLiteral("tarnwick.rooms"));
         QVERIFY(adapter.isInMemory());
-        QVERIFY(capture.contains(LogLevel::Warn, QStringLiteral("app:storage"),
-                                 QStringLiteral("localStorage unavailable, falling back to in-memory storage")));
+        QVERIFY(
+            capture.contains(LogLevel::Warn, QStringLiteral("app:storage"),
+                             QStringLiteral("localStorage unavailable, falling back to in-memory storage")));
         adapter.set(QStringLiteral("favorites"), QStringLiteral("[1]"));
         QCOMPARE(adapter.get(QStringLiteral("favorites")), QStringLiteral("[1]"));
         // Another window (or the next start) does not see it.
@@ -128,7 +130,8 @@ private slots:
         writeFile(folder, "now a file");
         test::LogCapture capture;
         adapter.set(QStringLiteral("deviceId"), QStringLiteral("abc"));
-        QVERIFY(capture.contains(LogLevel::Warn, QStringLiteral("app:storage"), QStringLiteral("Failed to persist value")));
+        QVERIFY(capture.contains(LogLevel::Warn, QStringLiteral("app:storage"),
+                                 QStringLiteral("Failed to persist value")));
         QCOMPARE(adapter.get(QStringLiteral("deviceId")), QStringLiteral("abc"));
     }
 
@@ -151,10 +154,14 @@ private slots:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<bool>("keyKept");
         QTest::newRow("absent") << QString() << "light" << false;
-        QTest::newRow("same version") << R"({"state":{"theme":"dark"},"version":1})" << "dark" << true;
-        QTest::newRow("other version") << R"({"state":{"theme":"dark"},"version":2})" << "light" << true;
-        QTest::newRow("version not a number") << R"({"state":{"theme":"dark"},"version":"2"})" << "dark" << true;
-        QTest::newRow("wrong field type") << R"({"state":{"theme":5},"version":1})" << "light" << true;
+        QTest::newRow("same version") << R"({"state":{"theme":"dark"},"version":1})"
+                                      << "dark" << true;
+        QTest::newRow("other version") << R"({"state":{"theme":"dark"},"version":2})"
+                                       << "light" << true;
+        QTest::newRow("version not a number") << R"({"state":{"theme":"dark"},"version":"2"})"
+                                              << "dark" << true;
+        QTest::newRow("wrong field type") << R"({"state":{"theme":5},"version":1})"
+                                          << "light" << true;
     }
     void persistedStoreLoadRules() {
         QFETCH(QString, stored);
@@ -185,15 +192,18 @@ private slots:
     void mergeKeepsFieldsTheStoredStateLacks() {
         QTemporaryDir dir;
         LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
-        QVERIFY(storage.setItem(QStringLiteral("tarnwick.ui:ui"), QStringLiteral(R"({"state":{"sidebarCollapsed":true},"version":1})")));
+        QVERIFY(storage.setItem(QStringLiteral("tarnwick.ui:ui"),
+                                QStringLiteral(R"({"state":{"sidebarCollapsed":true},"version":1})")));
         SampleStore store(&storage);
         QCOMPARE(store.theme, QStringLiteral("light"));
         QVERIFY(store.collapsed);
         store.setTheme(QStringLiteral("dark"));
-        const QJsonObject written = QJsonDocument::fromJson(storage.getItem(QStringLiteral("tarnwick.ui:ui"))->toUtf8()).object();
+        const QJsonObject written =
+            QJsonDocument::fromJson(storage.getItem(QStringLiteral("tarnwick.ui:ui"))->toUtf8()).object();
         QCOMPARE(written.value(QStringLiteral("version")).toInt(), 1);
         QCOMPARE(written.value(QStringLiteral("state")).toObject(),
-                 (QJsonObject{{QStringLiteral("theme"), QStringLiteral("dark")}, {QStringLiteral("sidebarCollapsed"), true}}));
+                 (QJsonObject{{QStringLiteral("theme"), QStringLiteral("dark")},
+                              {QStringLiteral("sidebarCollapsed"), true}}));
     }
 
     void secureStorageSituations_data() {

@@ -59,13 +59,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("filled") << "common.reference" << QVariantMap{{"id", "req-42"}} << "Reference: req-42";
         QTest::newRow("no params") << "common.reference" << QVariantMap{} << "Reference: {id}";
-        QTest::newRow("missing param stays") << "common.reference" << QVariantMap{{"other", 1}} << "Reference: {id}";
+        QTest::newRow("missing param stays")
+            << "common.reference" << QVariantMap{{"other", 1}} << "Reference: {id}";
         QTest::newRow("group key") << "common" << QVariantMap{} << "common";
         QTest::newRow("missing key") << "nope.never" << QVariantMap{} << "nope.never";
         QTest::newRow("missing key filled") << "x.{id}" << QVariantMap{{"id", 7}} << "x.7";
         QTest::newRow("past a leaf") << "common.cancel.more" << QVariantMap{} << "common.cancel.more";
-        QTest::newRow("number value") << "update.downloadingPercent" << QVariantMap{{"percent", 25}}
-                                      << "Downloading… 25%";
+        QTest::newRow("number value")
+            << "update.downloadingPercent" << QVariantMap{{"percent", 25}} << "Downloading… 25%";
     }
     void translateFillsAndFallsBack() {
         QFETCH(QString, key);
@@ -76,7 +77,8 @@ private slots:
 
     void lookupAnswersNoneWithoutText() {
         QVERIFY(!lookup(Translations::builtIn(), u"common", {}, Language::En));
-        QCOMPARE(lookup(Translations::builtIn(), u"common.cancel", {}, Language::Ar), QStringLiteral("إلغاء"));
+        QCOMPARE(lookup(Translations::builtIn(), u"common.cancel", {}, Language::Ar),
+                 QStringLiteral("إلغاء"));
     }
 
     void interpolationReplacesEveryOccurrence() {

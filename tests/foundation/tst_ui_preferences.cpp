@@ -62,8 +62,10 @@ private slots:
         preferences.setFavoritesMode(true);
         preferences.setRoomSearch(QStringLiteral("abc"));
         preferences.setTheme(QStringLiteral("system"));
-        QCOMPARE(*storage.getItem(QStringLiteral("tarnwick.ui:ui")),
-                 QStringLiteral(R"({"state":{"rightPanelOpen":false,"sidebarCollapsed":false,"theme":"system"},"version":1})"));
+        QCOMPARE(
+            *storage.getItem(QStringLiteral("tarnwick.ui:ui")),
+            QStringLiteral(
+                R"({"state":{"rightPanelOpen":false,"sidebarCollapsed":false,"theme":"system"},"version":1})"));
         preferences.setTheme(QStringLiteral("neon")); // refused
         QCOMPARE(preferences.theme(), QStringLiteral("system"));
     }

@@ -4,7 +4,6 @@
 #include "logging/Logger.h"
 
 #include <QStringList>
-
 #include <vector>
 
 namespace tarnwick::test {
@@ -12,7 +11,8 @@ namespace tarnwick::test {
 /// Collects every log line while it lives, with the threshold opened to debug.
 class LogCapture {
 public:
-    LogCapture() : m_previous(logging::threshold()) {
+    LogCapture()
+        : m_previous(logging::threshold()) {
         logging::setThreshold(LogLevel::Debug);
         logging::setSink([this](const LogRecord& record) { m_records.push_back(record); });
     }

@@ -7,7 +7,8 @@
 
 namespace tarnwick {
 
-LanguageStore::LanguageStore(LocalStorage* storage, StorageWriter writer, Translator& translator, QObject* parent)
+LanguageStore::LanguageStore(LocalStorage* storage, StorageWriter writer, Translator& translator,
+                             QObject* parent)
     : PersistedStore(KeyValueAdapter(storage, QStringLiteral("tarnwick.preferences"), writer),
                      QStringLiteral("language"), 0, parent)
     , m_translator(translator) {
@@ -47,9 +48,11 @@ void runLanguageStartup(LanguageStore& store, NativeBridge* bridge, const QStrin
         return; // reload applied it
     std::optional<Language> chosen;
     if (bridge) {
-        const Result<QJsonValue> answer = invokeNative(bridge, QStringLiteral("installer_language"), {}, store.translator());
+        const Result<QJsonValue> answer =
+            invokeNative(bridge, QStringLiteral("installer_language"), {}, store.translator());
         if (!answer)
-            logger.warn(QStringLiteral("Could not read the installer language"), answer.error().toLogContext());
+            logger.warn(QStringLiteral("Could not read the installer language"),
+                        answer.error().toLogContext());
         else if (answer->isString())
             chosen = languageFromCode(answer->toString());
     }

@@ -14,7 +14,8 @@ class LanguageStore : public PersistedStore {
     Q_OBJECT
 
 public:
-    LanguageStore(LocalStorage* storage, StorageWriter writer, Translator& translator, QObject* parent = nullptr);
+    LanguageStore(LocalStorage* storage, StorageWriter writer, Translator& translator,
+                  QObject* parent = nullptr);
 
     std::optional<Language> language() const { return m_language; }
     void setLanguage(Language language);

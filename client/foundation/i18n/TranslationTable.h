@@ -5,7 +5,6 @@
 
 #include <QJsonObject>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace tarnwick {
@@ -14,7 +13,8 @@ namespace tarnwick {
 class TranslationTable {
 public:
     TranslationTable() = default;
-    explicit TranslationTable(QJsonObject root) : m_root(std::move(root)) {}
+    explicit TranslationTable(QJsonObject root)
+        : m_root(std::move(root)) {}
 
     /// The text at `key`, or none when a step is missing or the key names a group.
     std::optional<QString> text(QStringView key) const;
@@ -28,7 +28,9 @@ private:
 /// The Arabic and English tables compiled into the program.
 class Translations {
 public:
-    Translations(TranslationTable ar, TranslationTable en) : m_ar(std::move(ar)), m_en(std::move(en)) {}
+    Translations(TranslationTable ar, TranslationTable en)
+        : m_ar(std::move(ar))
+        , m_en(std::move(en)) {}
     static const Translations& builtIn();
 
     const TranslationTable& table(Language language) const { return language == Language::Ar ? m_ar : m_en; }

@@ -10,7 +10,8 @@ namespace tarnwick {
 
 Translator::Translator(const Translations& translations, QObject* parent)
     : QObject(parent)
-    , m_translations(translations) {}
+    , m_translations(translations) {
+}
 
 Translator* Translator::create(QQmlEngine* engine, QJSEngine*) {
     return &WindowContext::of(engine).translator();

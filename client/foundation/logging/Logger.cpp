@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QtGlobal>
-
 #include <atomic>
 
 namespace tarnwick {
@@ -79,8 +78,12 @@ void Logger::write(LogLevel level, const QString& message, std::optional<QJsonVa
 
 namespace logging {
 
-void setThreshold(LogLevel level) { g_threshold = level; }
-LogLevel threshold() { return g_threshold; }
+void setThreshold(LogLevel level) {
+    g_threshold = level;
+}
+LogLevel threshold() {
+    return g_threshold;
+}
 
 void setSink(LogSink sink) {
     const QMutexLocker lock(&g_sinkMutex);

@@ -3,7 +3,6 @@
 
 #include <QJsonValue>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -25,7 +24,8 @@ using LogSink = std::function<void(const LogRecord&)>;
 /// A scoped logger: a cheap value, usually kept as a function-local static of its unit.
 class Logger {
 public:
-    explicit Logger(QString scope) : m_scope(std::move(scope)) {}
+    explicit Logger(QString scope)
+        : m_scope(std::move(scope)) {}
 
     static Logger app() { return Logger(QStringLiteral("app")); }
     static Logger roomHub() { return Logger(QStringLiteral("room-hub")); }

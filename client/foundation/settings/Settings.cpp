@@ -2,7 +2,6 @@
 #include "settings/Settings.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace tarnwick {

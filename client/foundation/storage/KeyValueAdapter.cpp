@@ -32,7 +32,9 @@ KeyValueAdapter::KeyValueAdapter(LocalStorage* storage, QString nameSpace, Stora
     }
 }
 
-KeyValueAdapter KeyValueAdapter::inMemory(QString nameSpace) { return KeyValueAdapter(std::move(nameSpace)); }
+KeyValueAdapter KeyValueAdapter::inMemory(QString nameSpace) {
+    return KeyValueAdapter(std::move(nameSpace));
+}
 
 std::optional<QString> KeyValueAdapter::get(const QString& name) const {
     if (m_storage)

@@ -28,7 +28,8 @@ public:
     bool isInMemory() const { return m_storage.isNull(); }
 
 private:
-    KeyValueAdapter(QString nameSpace) : m_namespace(std::move(nameSpace)) {}
+    KeyValueAdapter(QString nameSpace)
+        : m_namespace(std::move(nameSpace)) {}
 
     QPointer<LocalStorage> m_storage;
     QString m_namespace;

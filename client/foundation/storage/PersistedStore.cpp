@@ -11,7 +11,8 @@ PersistedStore::PersistedStore(KeyValueAdapter adapter, QString name, int versio
     : QObject(parent)
     , m_adapter(std::move(adapter))
     , m_name(std::move(name))
-    , m_version(version) {}
+    , m_version(version) {
+}
 
 void PersistedStore::reload() {
     static const Logger logger = Logger::app().child(u"store:persist");
@@ -36,7 +37,8 @@ void PersistedStore::reload() {
 }
 
 void PersistedStore::persist() {
-    const QJsonObject value{{QStringLiteral("state"), persistedState()}, {QStringLiteral("version"), m_version}};
+    const QJsonObject value{{QStringLiteral("state"), persistedState()},
+                            {QStringLiteral("version"), m_version}};
     m_adapter.set(m_name, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
 }
 

@@ -17,7 +17,8 @@ SecureStorage SecureStorage::choose(bool isDesktop, bool development, LocalStora
         logger.warn(QStringLiteral("Using localStorage for credentials — DEV ONLY, not secure."));
         return {KeyValueAdapter(storage, nameSpace, writer), false};
     }
-    logger.info(QStringLiteral("No native vault available; credentials are kept in memory for this session only."));
+    logger.info(
+        QStringLiteral("No native vault available; credentials are kept in memory for this session only."));
     return {KeyValueAdapter::inMemory(nameSpace), false};
 }
 

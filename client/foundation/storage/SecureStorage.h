@@ -11,7 +11,8 @@ struct SecureStorage {
     KeyValueAdapter store;
     bool isSecure = false;
 
-    static SecureStorage choose(bool isDesktop, bool development, LocalStorage* storage, StorageWriter writer);
+    static SecureStorage choose(bool isDesktop, bool development, LocalStorage* storage,
+                                StorageWriter writer);
 };
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 
 #include "window/WindowContext.h"
 
+#include <QFontDatabase>
 #include <QQmlEngine>
 
 namespace tarnwick {
@@ -14,14 +15,20 @@ constexpr QRgb gray50 = 0xf9fafb, gray100 = 0xf2f3f5, gray200 = 0xe4e6ea, gray40
 constexpr QRgb brand300 = 0x8ab5e3, brand500 = 0x32669a, brand700 = 0x274866, brand900 = 0x162f48;
 constexpr QRgb red500 = 0xe60018, amber500 = 0xf79e00, green500 = 0x00ac4f, blue500 = 0x008cdf;
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-QColor whiteAlpha(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
+QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
+QColor whiteAlpha(double alpha) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
+}
 
 } // namespace palette
 
 using namespace palette;
 
-Theme* Theme::create(QQmlEngine* engine, QJSEngine*) { return &WindowContext::of(engine).theme(); }
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
+    return &WindowContext::of(engine).theme();
+}
 
 void Theme::setDark(bool dark) {
     if (std::exchange(m_dark, dark) != dark)
@@ -33,47 +40,99 @@ void Theme::setSales(bool sales) {
         emit changed();
 }
 
-QColor Theme::background() const { return rgb(m_dark ? gray950 : gray50); }
-QColor Theme::foreground() const { return rgb(m_dark ? gray50 : gray950); }
-QColor Theme::surface() const { return m_dark ? rgb(gray900) : QColor(Qt::white); }
-QColor Theme::surfaceRaised() const { return m_dark ? rgb(gray800) : QColor(Qt::white); }
-QColor Theme::muted() const { return rgb(m_dark ? gray800 : gray100); }
-QColor Theme::mutedForeground() const { return rgb(m_dark ? gray400 : gray600); }
+QColor Theme::background() const {
+    return rgb(m_dark ? gray950 : gray50);
+}
+QColor Theme::foreground() const {
+    return rgb(m_dark ? gray50 : gray950);
+}
+QColor Theme::surface() const {
+    return m_dark ? rgb(gray900) : QColor(Qt::white);
+}
+QColor Theme::surfaceRaised() const {
+    return m_dark ? rgb(gray800) : QColor(Qt::white);
+}
+QColor Theme::muted() const {
+    return rgb(m_dark ? gray800 : gray100);
+}
+QColor Theme::mutedForeground() const {
+    return rgb(m_dark ? gray400 : gray600);
+}
 QColor Theme::primary() const {
     if (m_sales)
         return rgb(m_dark ? 0x4fa6e9 : 0x0083e0);
     return rgb(m_dark ? brand300 : brand500);
 }
-QColor Theme::primaryForeground() const { return m_dark ? rgb(gray950) : rgb(0xfafafa); }
-QColor Theme::secondaryForeground() const { return rgb(m_dark ? gray50 : gray900); }
-QColor Theme::destructive() const { return rgb(m_dark ? 0xf54842 : red500); }
-QColor Theme::destructiveForeground() const { return rgb(m_dark ? gray50 : 0xfafafa); }
-QColor Theme::success() const { return rgb(green500); }
-QColor Theme::warning() const { return rgb(amber500); }
-QColor Theme::info() const { return rgb(blue500); }
-QColor Theme::border() const { return m_dark ? whiteAlpha(0.10) : rgb(gray200); }
-QColor Theme::input() const { return m_dark ? whiteAlpha(0.15) : rgb(gray200); }
-QColor Theme::ring() const { return primary(); }
-QColor Theme::statusOffline() const { return rgb(m_dark ? gray600 : gray400); }
-QColor Theme::statusSpeaking() const { return rgb(brand500); }
+QColor Theme::primaryForeground() const {
+    return m_dark ? rgb(gray950) : rgb(0xfafafa);
+}
+QColor Theme::secondaryForeground() const {
+    return rgb(m_dark ? gray50 : gray900);
+}
+QColor Theme::destructive() const {
+    return rgb(m_dark ? 0xf54842 : red500);
+}
+QColor Theme::destructiveForeground() const {
+    return rgb(m_dark ? gray50 : 0xfafafa);
+}
+QColor Theme::success() const {
+    return rgb(green500);
+}
+QColor Theme::warning() const {
+    return rgb(amber500);
+}
+QColor Theme::info() const {
+    return rgb(blue500);
+}
+QColor Theme::border() const {
+    return m_dark ? whiteAlpha(0.10) : rgb(gray200);
+}
+QColor Theme::input() const {
+    return m_dark ? whiteAlpha(0.15) : rgb(gray200);
+}
+QColor Theme::ring() const {
+    return primary();
+}
+QColor Theme::statusOffline() const {
+    return rgb(m_dark ? gray600 : gray400);
+}
+QColor Theme::statusSpeaking() const {
+    return rgb(brand500);
+}
 QColor Theme::titlebar() const {
     if (m_sales)
         return rgb(m_dark ? 0x005fa7 : 0x0083e0);
     return rgb(m_dark ? brand900 : brand700);
 }
-QColor Theme::white() const { return QColor(Qt::white); }
+QColor Theme::white() const {
+    return QColor(Qt::white);
+}
 QColor Theme::toolbar() const {
     if (m_sales)
         return rgb(m_dark ? 0x15364f : 0xaed7f5);
     return m_dark ? rgb(0x111317) : QColor(Qt::white);
 }
-QColor Theme::toolbarForeground() const { return rgb(m_dark ? gray200 : gray700); }
-QColor Theme::panel() const { return rgb(m_dark ? gray900 : gray50); }
-QColor Theme::panelBorder() const { return m_dark ? whiteAlpha(0.10) : rgb(gray200); }
+QColor Theme::toolbarForeground() const {
+    return rgb(m_dark ? gray200 : gray700);
+}
+QColor Theme::panel() const {
+    return rgb(m_dark ? gray900 : gray50);
+}
+QColor Theme::panelBorder() const {
+    return m_dark ? whiteAlpha(0.10) : rgb(gray200);
+}
 QColor Theme::featuredSurface() const {
     return m_dark ? QColor::fromRgbF(0xf7 / 255.f, 0x9e / 255.f, 0, 0.10f) : rgb(0xfff6e0);
 }
-QColor Theme::closeHover() const { return rgb(red500); }
-QColor Theme::shadow() const { return QColor::fromRgbF(0, 0, 0, m_dark ? 0.6f : 0.3f); }
+QColor Theme::closeHover() const {
+    return rgb(red500);
+}
+QColor Theme::shadow() const {
+    return QColor::fromRgbF(0, 0, 0, m_dark ? 0.6f : 0.3f);
+}
+
+QString Theme::monoFamily() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
 
 } // namespace tarnwick

@@ -60,10 +60,12 @@ class Theme : public QObject {
     Q_PROPERTY(int toolbarHeight READ toolbarHeight CONSTANT)
     Q_PROPERTY(int windowButtonWidth READ windowButtonWidth CONSTANT)
     Q_PROPERTY(int frameWidth READ frameWidth CONSTANT)
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 
 public:
     // No default constructor: QML must take the window's instance from create(), not make its own.
-    explicit Theme(QObject* parent) : QObject(parent) {}
+    explicit Theme(QObject* parent)
+        : QObject(parent) {}
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool isDark() const { return m_dark; }
@@ -105,6 +107,8 @@ public:
     static constexpr int toolbarHeight() { return 44; }
     static constexpr int windowButtonWidth() { return 40; }
     static constexpr int frameWidth() { return 3; }
+    /// The system's fixed-pitch family, for reference ids and other copyable codes.
+    static QString monoFamily();
 
 signals:
     void changed();

@@ -27,7 +27,8 @@ bool PaletteColorScheme::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-ThemeSync::ThemeSync(UiPreferences& preferences, Theme& theme, const SystemColorScheme* system, QObject* parent)
+ThemeSync::ThemeSync(UiPreferences& preferences, Theme& theme, const SystemColorScheme* system,
+                     QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_theme(theme)
@@ -40,7 +41,8 @@ ThemeSync::ThemeSync(UiPreferences& preferences, Theme& theme, const SystemColor
 
 void ThemeSync::apply() {
     const QString preference = m_preferences.theme();
-    m_theme.setDark(preference == u"dark" || (preference == u"system" && m_system && m_system->prefersDark()));
+    m_theme.setDark(preference == u"dark" ||
+                    (preference == u"system" && m_system && m_system->prefersDark()));
 }
 
 } // namespace tarnwick

@@ -3,7 +3,6 @@
 
 #include <QObject>
 
-
 namespace tarnwick {
 
 class Theme;
@@ -39,7 +38,8 @@ class ThemeSync : public QObject {
     Q_OBJECT
 
 public:
-    ThemeSync(UiPreferences& preferences, Theme& theme, const SystemColorScheme* system, QObject* parent = nullptr);
+    ThemeSync(UiPreferences& preferences, Theme& theme, const SystemColorScheme* system,
+              QObject* parent = nullptr);
 
 private:
     void apply();

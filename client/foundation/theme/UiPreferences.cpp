@@ -13,10 +13,11 @@ UiPreferences::UiPreferences(LocalStorage* storage, StorageWriter writer, QObjec
     reload();
     if (storage) {
         // Like a storage event: only other windows' writes are heard.
-        connect(storage, &LocalStorage::changed, this, [this, writer](const QString& key, StorageWriter from) {
-            if (from != writer && key == storageKey())
-                reload();
-        });
+        connect(storage, &LocalStorage::changed, this,
+                [this, writer](const QString& key, StorageWriter from) {
+                    if (from != writer && key == storageKey())
+                        reload();
+                });
     }
 }
 
