@@ -65,10 +65,9 @@ std::expected<void, QString> SecretServiceVault::save(const QString& key, const 
     QByteArray text = secret.toUtf8();
     GError* rawError = nullptr;
     // Storing with the same attributes replaces the existing item, so a key keeps one entry.
-    const gboolean stored = secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT,
-                                                       label.constData(), text.constData(), nullptr, &rawError,
-                                                       "service", service.constData(), "username",
-                                                       user.constData(), nullptr);
+    const gboolean stored = secret_password_store_sync(
+        credentialSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), text.constData(), nullptr,
+        &rawError, "service", service.constData(), "username", user.constData(), nullptr);
     text.fill('\0');
     const ErrorPtr error(rawError);
     if (error || !stored)
@@ -81,8 +80,8 @@ std::expected<void, QString> SecretServiceVault::remove(const QString& key) {
     const QByteArray user = key.toUtf8();
     GError* rawError = nullptr;
     // False without an error means nothing matched, which counts as deleted.
-    secret_password_clear_sync(credentialSchema(), nullptr, &rawError, "service", service.constData(), "username",
-                               user.constData(), nullptr);
+    secret_password_clear_sync(credentialSchema(), nullptr, &rawError, "service", service.constData(),
+                               "username", user.constData(), nullptr);
     const ErrorPtr error(rawError);
     if (error)
         return std::unexpected(errorText(error));

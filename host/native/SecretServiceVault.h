@@ -10,7 +10,8 @@ namespace tarnwick {
 /// `username` attribute is the key, in the default collection.
 class SecretServiceVault final : public CredentialVault {
 public:
-    explicit SecretServiceVault(QString service) : m_service(std::move(service)) {}
+    explicit SecretServiceVault(QString service)
+        : m_service(std::move(service)) {}
 
     std::expected<std::optional<QString>, QString> load(const QString& key) override;
     std::expected<void, QString> save(const QString& key, const QString& secret) override;
