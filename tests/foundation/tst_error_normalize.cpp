@@ -7,7 +7,6 @@
 
 #include <QNetworkReply>
 #include <QTest>
-
 #include <cstring>
 
 using namespace tarnwick;
@@ -20,7 +19,8 @@ namespace {
 // A finished reply with a chosen error, status, headers and body, as the network layer leaves it.
 class FakeReply : public QNetworkReply {
 public:
-    FakeReply(NetworkError error, int status, QByteArray body, const HeaderList& headers) : m_body(std::move(body)) {
+    FakeReply(NetworkError error, int status, QByteArray body, const HeaderList& headers)
+        : m_body(std::move(body)) {
         open(QIODevice::ReadOnly); // first: opening clears the error text
         if (error != NoError)
             setError(error, QStringLiteral("boom"));
@@ -89,8 +89,9 @@ private slots:
     void kindMessagesComeFromTheTables_data() {
         QTest::addColumn<ErrorKind>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("network") << ErrorKind::Network
-                                 << "Couldn't reach the server. Check your internet connection and try again.";
+        QTest::newRow("network")
+            << ErrorKind::Network
+            << "Couldn't reach the server. Check your internet connection and try again.";
         QTest::newRow("timeout") << ErrorKind::Timeout << "The request took too long. Please try again.";
         QTest::newRow("canceled") << ErrorKind::Canceled << "The request was canceled.";
         QTest::newRow("auth") << ErrorKind::Auth << "Your session has expired. Please sign in again.";
@@ -103,7 +104,8 @@ private slots:
                                      << "Too many attempts. Please wait a moment and try again.";
         QTest::newRow("server") << ErrorKind::Server
                                 << "Something went wrong on the server. Please try again shortly.";
-        QTest::newRow("websocket") << ErrorKind::Websocket << "The live connection was interrupted. Reconnecting…";
+        QTest::newRow("websocket") << ErrorKind::Websocket
+                                   << "The live connection was interrupted. Reconnecting…";
         QTest::newRow("native") << ErrorKind::Native << "This feature is unavailable right now.";
         QTest::newRow("unknown") << ErrorKind::Unknown << "Something unexpected happened. Please try again.";
     }
@@ -120,12 +122,18 @@ private slots:
     void codeMessageAnswersOnlyKnownCodes_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message"); // empty: none
-        QTest::newRow("known") << "ROOM_NOT_FOUND" << "The room doesn't exist.";
-        QTest::newRow("general") << "VALIDATION_FAILED" << "Some of the information entered is invalid.";
-        QTest::newRow("unknown") << "NO_SUCH_CODE" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("walks past a leaf") << "ROOM_NOT_FOUND.more" << "";
-        QTest::newRow("client code without a text") << "NATIVE_UNAVAILABLE" << "";
+        QTest::newRow("known") << "ROOM_NOT_FOUND"
+                               << "The room doesn't exist.";
+        QTest::newRow("general") << "VALIDATION_FAILED"
+                                 << "Some of the information entered is invalid.";
+        QTest::newRow("unknown") << "NO_SUCH_CODE"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("walks past a leaf") << "ROOM_NOT_FOUND.more"
+                                           << "";
+        QTest::newRow("client code without a text") << "NATIVE_UNAVAILABLE"
+                                                    << "";
     }
     void codeMessageAnswersOnlyKnownCodes() {
         QFETCH(QString, code);
@@ -155,8 +163,10 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         const QString lost = QStringLiteral("Lost the connection to the room. Join again.");
-        QTest::newRow("kicked") << true << "KICKED" << "You were kicked from the room.";
-        QTest::newRow("expired") << true << "TOKEN_EXPIRED" << "Your room session has expired. Please join again.";
+        QTest::newRow("kicked") << true << "KICKED"
+                                << "You were kicked from the room.";
+        QTest::newRow("expired") << true << "TOKEN_EXPIRED"
+                                 << "Your room session has expired. Please join again.";
         QTest::newRow("elsewhere") << true << "SIGNED_IN_ELSEWHERE"
                                    << "You signed in from another device, so this session ended.";
         QTest::newRow("unknown code") << true << "WHO_KNOWS" << lost;
@@ -181,35 +191,47 @@ private slots:
 
         QTest::newRow("429 without body")
             << 429 << QByteArray() << QByteArray() << ErrorKind::RateLimited << ""
-            << "Too many attempts. Please wait a moment and try again." << "" << true;
-        QTest::newRow("429 RATE_LIMITED")
-            << 429 << QByteArray(R"({"error":{"code":"RATE_LIMITED"}})") << QByteArray() << ErrorKind::RateLimited
-            << "RATE_LIMITED" << "Too many attempts. Wait a minute and try again." << "" << true;
+            << "Too many attempts. Please wait a moment and try again."
+            << "" << true;
+        QTest::newRow("429 RATE_LIMITED") << 429 << QByteArray(R"({"error":{"code":"RATE_LIMITED"}})")
+                                          << QByteArray() << ErrorKind::RateLimited << "RATE_LIMITED"
+                                          << "Too many attempts. Wait a minute and try again."
+                                          << "" << true;
         QTest::newRow("418") << 418 << QByteArray() << QByteArray() << ErrorKind::Unknown << ""
-                             << "Something unexpected happened. Please try again." << "" << false;
+                             << "Something unexpected happened. Please try again."
+                             << "" << false;
         QTest::newRow("503") << 503 << QByteArray() << QByteArray() << ErrorKind::Server << ""
-                             << "Something went wrong on the server. Please try again shortly." << "" << true;
-        QTest::newRow("400 unknown code")
-            << 400 << QByteArray(R"({"error":{"code":"BRAND_NEW_CODE"}})") << QByteArray() << ErrorKind::Validation
-            << "BRAND_NEW_CODE" << "Some of the information entered is invalid." << "" << false;
+                             << "Something went wrong on the server. Please try again shortly."
+                             << "" << true;
+        QTest::newRow("400 unknown code") << 400 << QByteArray(R"({"error":{"code":"BRAND_NEW_CODE"}})")
+                                          << QByteArray() << ErrorKind::Validation << "BRAND_NEW_CODE"
+                                          << "Some of the information entered is invalid."
+                                          << "" << false;
         QTest::newRow("404 ROOM_NOT_FOUND with requestId")
             << 404 << QByteArray(R"({"error":{"code":"ROOM_NOT_FOUND"},"requestId":"req-77"})")
-            << QByteArray("hdr-1") << ErrorKind::NotFound << "ROOM_NOT_FOUND" << "The room doesn't exist."
+            << QByteArray("hdr-1") << ErrorKind::NotFound << "ROOM_NOT_FOUND"
+            << "The room doesn't exist."
             << "req-77" << false;
         QTest::newRow("header reference when the body has none")
             << 500 << QByteArray("<html>bad gateway</html>") << QByteArray("hdr-5") << ErrorKind::Server << ""
-            << "Something went wrong on the server. Please try again shortly." << "hdr-5" << true;
+            << "Something went wrong on the server. Please try again shortly."
+            << "hdr-5" << true;
         QTest::newRow("403 code message wins over kind")
             << 403 << QByteArray(R"({"error":{"code":"GUEST_NOT_ALLOWED"},"requestId":"r1"})") << QByteArray()
-            << ErrorKind::Forbidden << "GUEST_NOT_ALLOWED" << "Guests can't do this." << "r1" << false;
+            << ErrorKind::Forbidden << "GUEST_NOT_ALLOWED"
+            << "Guests can't do this."
+            << "r1" << false;
         QTest::newRow("401") << 401 << QByteArray("{}") << QByteArray() << ErrorKind::Auth << ""
-                             << "Your session has expired. Please sign in again." << "" << false;
+                             << "Your session has expired. Please sign in again."
+                             << "" << false;
         QTest::newRow("error that is not an object")
             << 409 << QByteArray(R"({"error":"ROOM_FULL"})") << QByteArray() << ErrorKind::Conflict << ""
-            << "That conflicts with the current data. Refresh and try again." << "" << false;
-        QTest::newRow("requestId without error key")
-            << 422 << QByteArray(R"({"requestId":"only-id"})") << QByteArray("hdr-2") << ErrorKind::Validation << ""
-            << "Some of the information entered is invalid." << "only-id" << false;
+            << "That conflicts with the current data. Refresh and try again."
+            << "" << false;
+        QTest::newRow("requestId without error key") << 422 << QByteArray(R"({"requestId":"only-id"})")
+                                                     << QByteArray("hdr-2") << ErrorKind::Validation << ""
+                                                     << "Some of the information entered is invalid."
+                                                     << "only-id" << false;
     }
     void httpAnswers() {
         QFETCH(int, status);
@@ -237,7 +259,8 @@ private slots:
     void httpAnswerCarriesFieldErrors() {
         const QByteArray body =
             R"({"error":{"code":"VALIDATION_FAILED","fields":{"name":["Too long","Bad characters"],"password":"Required","age":7}}})";
-        const AppError error = normalize(HttpAnswer{.status = 422, .body = body, .headers = {}}, m_translator);
+        const AppError error =
+            normalize(HttpAnswer{.status = 422, .body = body, .headers = {}}, m_translator);
         QCOMPARE(error.kind, ErrorKind::Validation);
         QCOMPARE(error.fieldErrors, (FieldErrors{{QStringLiteral("name"), {"Too long", "Bad characters"}},
                                                  {QStringLiteral("password"), {"Required"}}}));
@@ -253,9 +276,8 @@ private slots:
         QCOMPARE(error.kind, ErrorKind::Validation);
         QCOMPARE(error.message, QStringLiteral("Some of the information entered is invalid."));
         QVERIFY(!error.retryable);
-        QCOMPARE(error.fieldErrors,
-                 (FieldErrors{{QStringLiteral("items.0.title"), {"Required", "Too long"}},
-                              {QStringLiteral("_"), {"Expected an object"}}}));
+        QCOMPARE(error.fieldErrors, (FieldErrors{{QStringLiteral("items.0.title"), {"Required", "Too long"}},
+                                                 {QStringLiteral("_"), {"Expected an object"}}}));
         QVERIFY(error.cause.contains(QStringLiteral("items.0.title: Required")));
     }
 
@@ -265,17 +287,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("retryable");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("canceled") << Failure(Cancellation{}) << ErrorKind::Canceled << "The request was canceled."
-                                  << false << "";
+        QTest::newRow("canceled") << Failure(Cancellation{}) << ErrorKind::Canceled
+                                  << "The request was canceled." << false << "";
         QTest::newRow("timeout") << Failure(HttpTimeout{}) << ErrorKind::Timeout
                                  << "The request took too long. Please try again." << true << "";
-        QTest::newRow("no answer") << Failure(HttpNoAnswer{QStringLiteral("Connection refused")})
-                                   << ErrorKind::Network
-                                   << "Couldn't reach the server. Check your internet connection and try again."
-                                   << true << "Connection refused";
-        QTest::newRow("anything else") << Failure(OtherFailure{QStringLiteral("TypeError: x is undefined")})
-                                       << ErrorKind::Unknown << "Something unexpected happened. Please try again."
-                                       << false << "TypeError: x is undefined";
+        QTest::newRow("no answer")
+            << Failure(HttpNoAnswer{QStringLiteral("Connection refused")}) << ErrorKind::Network
+            << "Couldn't reach the server. Check your internet connection and try again." << true
+            << "Connection refused";
+        QTest::newRow("anything else")
+            << Failure(OtherFailure{QStringLiteral("TypeError: x is undefined")}) << ErrorKind::Unknown
+            << "Something unexpected happened. Please try again." << false << "TypeError: x is undefined";
     }
     void otherFailures() {
         QFETCH(Failure, failure);
@@ -292,7 +314,8 @@ private slots:
     }
 
     void recordPassesUnchanged() {
-        AppError record = AppError::make(ErrorKind::Native, QStringLiteral("kept as is"), QStringLiteral("IPC_X"));
+        AppError record =
+            AppError::make(ErrorKind::Native, QStringLiteral("kept as is"), QStringLiteral("IPC_X"));
         record.traceId = QStringLiteral("t-1");
         record.retryable = true;
         record.fieldErrors.insert(QStringLiteral("a"), {QStringLiteral("b")});
@@ -303,11 +326,15 @@ private slots:
     void messagesFollowTheLanguage() {
         m_translator.setLanguage(Language::Ar);
         const AppError notFound = normalize(
-            HttpAnswer{.status = 404, .body = R"({"error":{"code":"ROOM_NOT_FOUND"}})", .headers = {}}, m_translator);
+            HttpAnswer{.status = 404, .body = R"({"error":{"code":"ROOM_NOT_FOUND"}})", .headers = {}},
+            m_translator);
         QCOMPARE(notFound.message, QStringLiteral("الغرفة غير موجودة."));
-        const AppError limited = normalize(HttpAnswer{.status = 429, .body = {}, .headers = {}}, m_translator);
-        QCOMPARE(limited.message, QStringLiteral("محاولات كثيرة جدًا. يُرجى الانتظار قليلًا ثم المحاولة مرة أخرى."));
-        QCOMPARE(sessionEndMessage(std::nullopt, m_translator), QStringLiteral("انقطع الاتصال بالغرفة. ادخل مرة أخرى."));
+        const AppError limited =
+            normalize(HttpAnswer{.status = 429, .body = {}, .headers = {}}, m_translator);
+        QCOMPARE(limited.message,
+                 QStringLiteral("محاولات كثيرة جدًا. يُرجى الانتظار قليلًا ثم المحاولة مرة أخرى."));
+        QCOMPARE(sessionEndMessage(std::nullopt, m_translator),
+                 QStringLiteral("انقطع الاتصال بالغرفة. ادخل مرة أخرى."));
     }
 
     void failureOfReply_data() {
@@ -317,18 +344,24 @@ private slots:
         QTest::addColumn<ErrorKind>("kind");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("traceId");
-        QTest::newRow("own time-out aborted it") << QNetworkReply::OperationCanceledError << 0 << true
-                                                 << ErrorKind::Timeout << "" << "";
-        QTest::newRow("connection timed out") << QNetworkReply::TimeoutError << 0 << false << ErrorKind::Timeout
-                                              << "" << "";
-        QTest::newRow("caller aborted it") << QNetworkReply::OperationCanceledError << 0 << false
-                                           << ErrorKind::Canceled << "" << "";
-        QTest::newRow("refused") << QNetworkReply::ConnectionRefusedError << 0 << false << ErrorKind::Network << ""
+        QTest::newRow("own time-out aborted it")
+            << QNetworkReply::OperationCanceledError << 0 << true << ErrorKind::Timeout << ""
+            << "";
+        QTest::newRow("connection timed out")
+            << QNetworkReply::TimeoutError << 0 << false << ErrorKind::Timeout << ""
+            << "";
+        QTest::newRow("caller aborted it")
+            << QNetworkReply::OperationCanceledError << 0 << false << ErrorKind::Canceled << ""
+            << "";
+        QTest::newRow("refused") << QNetworkReply::ConnectionRefusedError << 0 << false << ErrorKind::Network
+                                 << ""
                                  << "";
-        QTest::newRow("404 answer") << QNetworkReply::ContentNotFoundError << 404 << false << ErrorKind::NotFound
-                                    << "ROOM_NOT_FOUND" << "hdr-9";
-        QTest::newRow("503 answer") << QNetworkReply::ServiceUnavailableError << 503 << false << ErrorKind::Server
-                                    << "ROOM_NOT_FOUND" << "hdr-9";
+        QTest::newRow("404 answer") << QNetworkReply::ContentNotFoundError << 404 << false
+                                    << ErrorKind::NotFound << "ROOM_NOT_FOUND"
+                                    << "hdr-9";
+        QTest::newRow("503 answer") << QNetworkReply::ServiceUnavailableError << 503 << false
+                                    << ErrorKind::Server << "ROOM_NOT_FOUND"
+                                    << "hdr-9";
     }
     void failureOfReply() {
         QFETCH(QNetworkReply::NetworkError, networkError);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "QmlWarningGuard.h"
 #include "window/WindowContext.h"
 
 #include <QQmlComponent>
@@ -7,22 +8,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
+#include <optional>
 
 using namespace tarnwick;
 
 namespace {
-
-QStringList& qmlWarnings() {
-    static QStringList warnings;
-    return warnings;
-}
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        qmlWarnings() << message;
-}
 
 const QString kFoundation = QStringLiteral("qrc:/qt/qml/Tarnwick/Foundation/qml/");
 
@@ -36,12 +27,12 @@ class ErrorViewsTest : public QObject {
     std::unique_ptr<AppEnvironment> m_environment;
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<QQmlEngine> m_engine;
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<test::QmlWarningGuard> m_warnings;
 
     std::unique_ptr<QQuickItem> load(const QString& file, const QVariantMap& properties = {}) {
         QQmlComponent component(m_engine.get(), QUrl(kFoundation + file));
         if (component.isError()) {
-            qmlWarnings() << component.errorString();
+            qWarning() << component.errorString();
             return nullptr;
         }
         std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
@@ -73,21 +64,21 @@ private slots:
         m_storage = std::make_unique<LocalStorage>(m_dir.filePath(QStringLiteral("local-storage.json")));
         m_environment = std::make_unique<AppEnvironment>();
         m_environment->storage = m_storage.get();
-        m_context = std::make_unique<WindowContext>(*m_environment, QStringLiteral("main"), QStringLiteral("/"));
+        m_context =
+            std::make_unique<WindowContext>(*m_environment, QStringLiteral("main"), QStringLiteral("/"));
         m_context->translator().setLanguage(Language::En);
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_context->attachTo(*m_engine);
-        qmlWarnings().clear();
-        m_previousHandler = qInstallMessageHandler(collectWarnings);
+        m_warnings.emplace();
     }
     void cleanup() {
         m_engine.reset();
         m_context.reset();
         m_environment.reset();
         m_storage.reset();
-        qInstallMessageHandler(m_previousHandler);
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+        const QStringList warnings = m_warnings->warnings();
+        m_warnings.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void toastAreaShowsAndAnswersToasts() {
@@ -98,7 +89,11 @@ private slots:
         QCOMPARE(children(area.get(), "toastClose").size(), 1);
 
         int answered = 0;
-        toasts.ask(QStringLiteral("knock"), QStringLiteral("Let Sam in?"), {QStringLiteral("Let in"), [&] { ++answered; }},
+        toasts.ask(QStringLiteral("knock"), QStringLiteral("Let Sam in?"),
+                   {QStringLiteral("Let in"),
+                    [&] {
+                        ++answered;
+                    }},
                    {QStringLiteral("Refuse"), {}});
         const QList<QObject*> closes = children(area.get(), "toastClose");
         QCOMPARE(closes.size(), 2);
@@ -128,9 +123,11 @@ private slots:
         QTest::addColumn<bool>("canRetry");
         QTest::addColumn<QString>("traceId");
         QTest::addColumn<QString>("shownTitle");
-        QTest::newRow("defaults") << "" << false << "" << "That didn't work";
-        QTest::newRow("given title, retry and reference") << "This part of the app crashed" << true << "req-42"
-                                                          << "This part of the app crashed";
+        QTest::newRow("defaults") << "" << false << ""
+                                  << "That didn't work";
+        QTest::newRow("given title, retry and reference")
+            << "This part of the app crashed" << true << "req-42"
+            << "This part of the app crashed";
     }
     void errorPanelShowsTheRecord() {
         QFETCH(QString, title);
@@ -142,9 +139,10 @@ private slots:
                                         QStringLiteral("ROOM_NOT_FOUND"));
         if (!traceId.isEmpty())
             error.traceId = traceId;
-        const auto panel = load(QStringLiteral("ErrorPanel.qml"), {{QStringLiteral("error"), QVariant::fromValue(error)},
-                                                                   {QStringLiteral("title"), title},
-                                                                   {QStringLiteral("canRetry"), canRetry}});
+        const auto panel =
+            load(QStringLiteral("ErrorPanel.qml"), {{QStringLiteral("error"), QVariant::fromValue(error)},
+                                                    {QStringLiteral("title"), title},
+                                                    {QStringLiteral("canRetry"), canRetry}});
         QVERIFY(panel);
         QCOMPARE(child(panel.get(), "errorTitle")->property("text").toString(), shownTitle);
         QCOMPARE(child(panel.get(), "errorMessage")->property("text").toString(), error.message);
@@ -167,10 +165,12 @@ private slots:
     void errorPanelFollowsTheLanguage() {
         AppError error = AppError::make(ErrorKind::Server, QStringLiteral("message"));
         error.traceId = QStringLiteral("abc");
-        const auto panel = load(QStringLiteral("ErrorPanel.qml"), {{QStringLiteral("error"), QVariant::fromValue(error)}});
+        const auto panel =
+            load(QStringLiteral("ErrorPanel.qml"), {{QStringLiteral("error"), QVariant::fromValue(error)}});
         QVERIFY(panel);
         m_context->translator().setLanguage(Language::Ar);
-        QCOMPARE(child(panel.get(), "errorTitle")->property("text").toString(), QStringLiteral("لم تنجح العملية"));
+        QCOMPARE(child(panel.get(), "errorTitle")->property("text").toString(),
+                 QStringLiteral("لم تنجح العملية"));
         QCOMPARE(child(panel.get(), "reference")->property("text").toString(), QStringLiteral("المرجع: abc"));
     }
 };

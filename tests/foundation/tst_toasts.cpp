@@ -32,8 +32,8 @@ private slots:
         m_translator.setLanguage(Language::En);
         m_clock = std::make_unique<test::ManualScheduler>();
         m_toasts = std::make_unique<ToastQueue>(m_translator, *m_clock);
-        m_tester = std::make_unique<QAbstractItemModelTester>(m_toasts.get(),
-                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_toasts.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     void cleanup() {
         m_tester.reset();
@@ -60,8 +60,10 @@ private slots:
     void ordinaryToastsShowTheirTone() {
         QFETCH(int, tone);
         using Show = QString (ToastQueue::*)(const QString&, const QString&);
-        const Show shows[] = {&ToastQueue::success, &ToastQueue::info, &ToastQueue::warning, &ToastQueue::error};
-        const QString id = (m_toasts.get()->*shows[tone])(QStringLiteral("Saved"), QStringLiteral("All good"));
+        const Show shows[] = {&ToastQueue::success, &ToastQueue::info, &ToastQueue::warning,
+                              &ToastQueue::error};
+        const QString id =
+            (m_toasts.get()->*shows[tone])(QStringLiteral("Saved"), QStringLiteral("All good"));
         QCOMPARE(m_toasts->count(), 1);
         QCOMPARE(role(0, ToastQueue::IdRole).toString(), id);
         QCOMPARE(role(0, ToastQueue::ToneRole).value<ToastQueue::Tone>(), ToastQueue::Tone(tone));
@@ -89,7 +91,13 @@ private slots:
         int actions = 0;
         int cancels = 0;
         m_toasts->ask(QStringLiteral("knock-1"), QStringLiteral("Let Sam in?"),
-                      {QStringLiteral("Let in"), [&] { ++actions; }}, {QStringLiteral("Refuse"), [&] { ++cancels; }});
+                      {QStringLiteral("Let in"),
+                       [&] {
+                           ++actions;
+                       }},
+                      {QStringLiteral("Refuse"), [&] {
+                           ++cancels;
+                       }});
         m_clock->advance(10min);
         QCOMPARE(m_toasts->count(), 1);
         QCOMPARE(role(0, ToastQueue::IdRole).toString(), QStringLiteral("knock-1"));
@@ -109,8 +117,14 @@ private slots:
     void declineRunsTheCancelChoice() {
         int actions = 0;
         int cancels = 0;
-        m_toasts->ask(QStringLiteral("q"), QStringLiteral("Sure?"), {QStringLiteral("Yes"), [&] { ++actions; }},
-                      {QStringLiteral("No"), [&] { ++cancels; }});
+        m_toasts->ask(QStringLiteral("q"), QStringLiteral("Sure?"),
+                      {QStringLiteral("Yes"),
+                       [&] {
+                           ++actions;
+                       }},
+                      {QStringLiteral("No"), [&] {
+                           ++cancels;
+                       }});
         m_toasts->decline(QStringLiteral("q"));
         QCOMPARE(std::pair(actions, cancels), std::pair(0, 1));
         QCOMPARE(m_toasts->count(), 0);
@@ -118,7 +132,10 @@ private slots:
 
     void choiceMayShowAnotherToast() {
         m_toasts->ask(QStringLiteral("q"), QStringLiteral("Sure?"),
-                      {QStringLiteral("Yes"), [this] { m_toasts->success(QStringLiteral("Done")); }},
+                      {QStringLiteral("Yes"),
+                       [this] {
+                           m_toasts->success(QStringLiteral("Done"));
+                       }},
                       {QStringLiteral("No"), {}});
         m_toasts->choose(QStringLiteral("q"));
         QCOMPARE(titles(), QStringList{"Done"});
@@ -132,8 +149,14 @@ private slots:
         int ran = 0;
         const QString keep = m_toasts->warning(QStringLiteral("keep"));
         const QString drop = m_toasts->error(QStringLiteral("drop"));
-        m_toasts->ask(QStringLiteral("q"), QStringLiteral("question"), {QStringLiteral("Yes"), [&] { ++ran; }},
-                      {QStringLiteral("No"), [&] { ++ran; }});
+        m_toasts->ask(QStringLiteral("q"), QStringLiteral("question"),
+                      {QStringLiteral("Yes"),
+                       [&] {
+                           ++ran;
+                       }},
+                      {QStringLiteral("No"), [&] {
+                           ++ran;
+                       }});
         QVERIFY(keep != drop);
         m_toasts->dismiss(drop);
         m_toasts->dismiss(QStringLiteral("q"));
@@ -147,10 +170,18 @@ private slots:
         int first = 0;
         int second = 0;
         m_toasts->info(QStringLiteral("before"));
-        m_toasts->ask(QStringLiteral("q"), QStringLiteral("one"), {QStringLiteral("A"), [&] { ++first; }},
+        m_toasts->ask(QStringLiteral("q"), QStringLiteral("one"),
+                      {QStringLiteral("A"),
+                       [&] {
+                           ++first;
+                       }},
                       {QStringLiteral("B"), {}});
         m_toasts->info(QStringLiteral("after"));
-        m_toasts->ask(QStringLiteral("q"), QStringLiteral("two"), {QStringLiteral("C"), [&] { ++second; }},
+        m_toasts->ask(QStringLiteral("q"), QStringLiteral("two"),
+                      {QStringLiteral("C"),
+                       [&] {
+                           ++second;
+                       }},
                       {QStringLiteral("D"), {}});
         QCOMPARE(titles(), (QStringList{"before", "two", "after"}));
         QCOMPARE(role(1, ToastQueue::ActionLabelRole).toString(), QStringLiteral("C"));
@@ -176,7 +207,8 @@ private slots:
                                        << "The room doesn't exist.";
         QTest::newRow("default title stays English") << int(Language::Ar) << false << "Something went wrong"
                                                      << "الغرفة غير موجودة.";
-        QTest::newRow("given title") << int(Language::En) << true << "Couldn't join" << "The room doesn't exist.";
+        QTest::newRow("given title") << int(Language::En) << true << "Couldn't join"
+                                     << "The room doesn't exist.";
     }
     void fromErrorShowsTheNormalizedMessage() {
         QFETCH(int, language);
@@ -184,10 +216,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, description);
         m_translator.setLanguage(Language(language));
-        const auto id = m_toasts->fromError(HttpAnswer{.status = 404,
-                                                       .body = R"({"error":{"code":"ROOM_NOT_FOUND"}})",
-                                                       .headers = {}},
-                                            titled ? std::optional(title) : std::nullopt);
+        const auto id = m_toasts->fromError(
+            HttpAnswer{.status = 404, .body = R"({"error":{"code":"ROOM_NOT_FOUND"}})", .headers = {}},
+            titled ? std::optional(title) : std::nullopt);
         QVERIFY(id);
         QCOMPARE(m_toasts->count(), 1);
         QCOMPARE(role(0, ToastQueue::IdRole).toString(), *id);

@@ -8,19 +8,32 @@ namespace tarnwick {
 
 QString kindName(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::Network: return QStringLiteral("network");
-    case ErrorKind::Timeout: return QStringLiteral("timeout");
-    case ErrorKind::Canceled: return QStringLiteral("canceled");
-    case ErrorKind::Auth: return QStringLiteral("auth");
-    case ErrorKind::Forbidden: return QStringLiteral("forbidden");
-    case ErrorKind::NotFound: return QStringLiteral("notFound");
-    case ErrorKind::Conflict: return QStringLiteral("conflict");
-    case ErrorKind::Validation: return QStringLiteral("validation");
-    case ErrorKind::RateLimited: return QStringLiteral("rateLimited");
-    case ErrorKind::Server: return QStringLiteral("server");
-    case ErrorKind::Websocket: return QStringLiteral("websocket");
-    case ErrorKind::Native: return QStringLiteral("native");
-    case ErrorKind::Unknown: return QStringLiteral("unknown");
+    case ErrorKind::Network:
+        return QStringLiteral("network");
+    case ErrorKind::Timeout:
+        return QStringLiteral("timeout");
+    case ErrorKind::Canceled:
+        return QStringLiteral("canceled");
+    case ErrorKind::Auth:
+        return QStringLiteral("auth");
+    case ErrorKind::Forbidden:
+        return QStringLiteral("forbidden");
+    case ErrorKind::NotFound:
+        return QStringLiteral("notFound");
+    case ErrorKind::Conflict:
+        return QStringLiteral("conflict");
+    case ErrorKind::Validation:
+        return QStringLiteral("validation");
+    case ErrorKind::RateLimited:
+        return QStringLiteral("rateLimited");
+    case ErrorKind::Server:
+        return QStringLiteral("server");
+    case ErrorKind::Websocket:
+        return QStringLiteral("websocket");
+    case ErrorKind::Native:
+        return QStringLiteral("native");
+    case ErrorKind::Unknown:
+        return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }
@@ -37,6 +50,13 @@ AppError AppError::make(ErrorKind kind, QString message, std::optional<QString> 
     error.code = std::move(code);
     error.retryable = isRetryableByDefault(kind);
     return error;
+}
+
+QVariantMap AppError::fieldErrorsMap() const {
+    QVariantMap map;
+    for (auto it = fieldErrors.cbegin(); it != fieldErrors.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
 }
 
 QJsonValue AppError::toLogContext() const {

@@ -5,7 +5,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <expected>
 #include <optional>
 
@@ -36,8 +37,20 @@ bool isRetryableByDefault(ErrorKind kind);
 /// Per-field problems: field path (dot-joined, "_" for the whole value) to messages in order.
 using FieldErrors = QMap<QString, QStringList>;
 
-/// The one error record every failure becomes before a view sees it.
+/// The one error record every failure becomes before a view sees it. QML reads it as the value
+/// type `appError`; an absent code, status or reference reads as "" or 0 there.
 struct AppError {
+    Q_GADGET
+    QML_VALUE_TYPE(appError)
+    Q_PROPERTY(QString message READ messageText)
+    Q_PROPERTY(QString kind READ kindText)
+    Q_PROPERTY(QString code READ codeText)
+    Q_PROPERTY(int status READ statusValue)
+    Q_PROPERTY(QString traceId READ traceIdText)
+    Q_PROPERTY(bool retryable READ isRetryable)
+    Q_PROPERTY(QVariantMap fieldErrors READ fieldErrorsMap)
+
+public:
     QString message; ///< user-facing, already translated
     ErrorKind kind = ErrorKind::Unknown;
     std::optional<QString> code;
@@ -53,10 +66,17 @@ struct AppError {
     /// A compact form for log contexts; never holds secrets because records never carry them.
     QJsonValue toLogContext() const;
 
+    QString messageText() const { return message; }
+    QString kindText() const { return kindName(kind); }
+    QString codeText() const { return code.value_or(QString()); }
+    int statusValue() const { return status.value_or(0); }
+    QString traceIdText() const { return traceId.value_or(QString()); }
+    bool isRetryable() const { return retryable; }
+    QVariantMap fieldErrorsMap() const;
+
     friend bool operator==(const AppError&, const AppError&) = default;
 };
 
-template <class T>
-using Result = std::expected<T, AppError>;
+template <class T> using Result = std::expected<T, AppError>;
 
 } // namespace tarnwick

@@ -29,6 +29,7 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_route(std::move(route))
     , m_writer(nextWriter())
     , m_translator(Translations::builtIn())
+    , m_toasts(m_translator, m_scheduler)
     , m_languageStore(environment.storage, m_writer, m_translator)
     , m_theme(nullptr)
     , m_uiPreferences(environment.storage, m_writer, nullptr)
@@ -51,8 +52,12 @@ WindowContext& WindowContext::of(const QJSEngine* engine) {
 
 void WindowContext::attachTo(QQmlEngine& engine) {
     contexts().insert(&engine, this);
+    // Qt 6.4 does not look for the compiled-in modules' qmldir files by itself; without it QML
+    // files of one module (ToastArea, ErrorPanel) are not types in another.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The singletons handed to QML belong to this context, not to the engine.
     QJSEngine::setObjectOwnership(&m_translator, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_toasts, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_theme, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_uiPreferences, QJSEngine::CppOwnership);
 }

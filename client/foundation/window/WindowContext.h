@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "errors/ToastQueue.h"
 #include "i18n/LanguageStore.h"
 #include "i18n/Translator.h"
 #include "settings/Constants.h"
@@ -9,6 +10,7 @@
 #include "theme/Theme.h"
 #include "theme/ThemeSync.h"
 #include "theme/UiPreferences.h"
+#include "timing/Scheduler.h"
 
 #include <QObject>
 
@@ -51,6 +53,8 @@ public:
     bool isDesktop() const { return m_environment.bridge != nullptr; }
 
     Translator& translator() { return m_translator; }
+    Scheduler& scheduler() { return m_scheduler; }
+    ToastQueue& toasts() { return m_toasts; }
     LanguageStore& languageStore() { return m_languageStore; }
     Theme& theme() { return m_theme; }
     UiPreferences& uiPreferences() { return m_uiPreferences; }
@@ -61,6 +65,8 @@ private:
     QString m_route;
     StorageWriter m_writer;
     Translator m_translator;
+    TimerScheduler m_scheduler;
+    ToastQueue m_toasts;
     LanguageStore m_languageStore;
     Theme m_theme;
     UiPreferences m_uiPreferences;

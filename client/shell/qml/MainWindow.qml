@@ -39,4 +39,8 @@ Window {
             color: Theme.background
         }
     }
+
+    ToastArea { // last, so notifications draw above everything else
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+    }
 }
