@@ -6,6 +6,10 @@
 
 #include <QScreen>
 
+#ifdef Q_OS_WIN
+#include "windows/WindowShadow.h"
+#endif
+
 namespace tarnwick {
 
 WindowHost::WindowHost(const AppEnvironment& environment, QObject* parent)
@@ -30,6 +34,10 @@ QQuickWindow* WindowHost::create(const QString& label, const QString& route, con
     open->window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!open->window)
         return nullptr;
+#ifdef Q_OS_WIN
+    // Without a system frame Windows draws no shadow unless asked.
+    win::enableFramelessShadow(reinterpret_cast<void*>(open->window->winId()));
+#endif
     m_windows.push_back(std::move(open));
     return m_windows.back()->window;
 }

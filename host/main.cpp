@@ -2,6 +2,8 @@
 #include "HostConfig.h"
 #include "WindowHost.h"
 #include "logging/Logger.h"
+#include "native/CredentialVault.h"
+#include "native/NativeCommands.h"
 #include "storage/LocalStorage.h"
 
 #include <QGuiApplication>
@@ -42,11 +44,12 @@ int main(int argc, char* argv[]) {
 
     LocalStorage storage(LocalStorage::defaultFilePath());
     const PaletteColorScheme colorScheme;
+    NativeCommands commands(makePlatformVault(config->productName), {config->productName, config->publisher});
     const AppEnvironment environment{
         .settings = config->settings,
         .constants = config->constants,
         .storage = &storage,
-        .bridge = nullptr,
+        .bridge = &commands,
         .systemLanguage = QLocale::system().uiLanguages().value(0, QLocale::system().name()),
         .colorScheme = &colorScheme,
     };

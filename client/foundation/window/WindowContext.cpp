@@ -3,7 +3,6 @@
 
 #include <QHash>
 #include <QQmlEngine>
-
 #include <atomic>
 
 namespace tarnwick {
@@ -33,7 +32,8 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_languageStore(environment.storage, m_writer, m_translator)
     , m_theme(nullptr)
     , m_uiPreferences(environment.storage, m_writer, nullptr)
-    , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme) {}
+    , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme) {
+}
 
 WindowContext::~WindowContext() {
     for (auto it = contexts().begin(); it != contexts().end();) {

@@ -24,11 +24,11 @@ class NativeBridge;
 /// What the process shares with every window: the settings, the shared local storage and the
 /// host's commands. Windows hold references to it; it outlives them.
 struct AppEnvironment {
-    Settings settings;
-    AppConstants constants;
+    Settings settings{};
+    AppConstants constants{};
     LocalStorage* storage = nullptr;
-    NativeBridge* bridge = nullptr; ///< null outside the desktop host
-    QString systemLanguage;         ///< the system's preferred language tag, e.g. "en-GB"
+    NativeBridge* bridge = nullptr;                 ///< null outside the desktop host
+    QString systemLanguage{};                       ///< the system's preferred language tag, e.g. "en-GB"
     const SystemColorScheme* colorScheme = nullptr; ///< the system's light or dark preference
 };
 

@@ -8,6 +8,7 @@ Rectangle {
     id: frame
 
     required property Window window
+    property bool resizable: true
     default property alias content: inner.data
     readonly property bool maximized: window.visibility === Window.Maximized
     readonly property int inset: maximized ? 0 : Theme.frameWidth
@@ -20,5 +21,12 @@ Rectangle {
         anchors.leftMargin: frame.inset
         anchors.rightMargin: frame.inset
         anchors.bottomMargin: frame.inset
+    }
+
+    // Above the content so the edges stay grabbable; off while maximized or fixed in size.
+    ResizeGrips {
+        anchors.fill: parent
+        window: frame.window
+        visible: frame.resizable && !frame.maximized
     }
 }

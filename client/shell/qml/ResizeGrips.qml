@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+
+// Invisible strips along the frame that hand resizing to the window system, since a window
+// without a system frame has no edges of its own.
+Item {
+    id: grips
+
+    required property Window window
+    property int grip: 5
+
+    component Grip: MouseArea {
+        required property int edges
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: grips.window.startSystemResize(edges)
+    }
+
+    Grip { edges: Qt.LeftEdge; cursorShape: Qt.SizeHorCursor
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom } width: grips.grip }
+    Grip { edges: Qt.RightEdge; cursorShape: Qt.SizeHorCursor
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom } width: grips.grip }
+    Grip { edges: Qt.TopEdge; cursorShape: Qt.SizeVerCursor
+        anchors { left: parent.left; right: parent.right; top: parent.top } height: grips.grip }
+    Grip { edges: Qt.BottomEdge; cursorShape: Qt.SizeVerCursor
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: grips.grip }
+    Grip { edges: Qt.LeftEdge | Qt.TopEdge; cursorShape: Qt.SizeFDiagCursor
+        anchors { left: parent.left; top: parent.top } width: grips.grip * 2; height: grips.grip * 2 }
+    Grip { edges: Qt.RightEdge | Qt.TopEdge; cursorShape: Qt.SizeBDiagCursor
+        anchors { right: parent.right; top: parent.top } width: grips.grip * 2; height: grips.grip * 2 }
+    Grip { edges: Qt.LeftEdge | Qt.BottomEdge; cursorShape: Qt.SizeBDiagCursor
+        anchors { left: parent.left; bottom: parent.bottom } width: grips.grip * 2; height: grips.grip * 2 }
+    Grip { edges: Qt.RightEdge | Qt.BottomEdge; cursorShape: Qt.SizeFDiagCursor
+        anchors { right: parent.right; bottom: parent.bottom } width: grips.grip * 2; height: grips.grip * 2 }
+}
