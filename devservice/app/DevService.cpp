@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "app/DevService.h"
+
+#include "api/Endpoints.h"
+#include "core/Time.h"
+#include "demo/DemoData.h"
+#include "demo/Pictures.h"
+
+namespace tarnwick::devservice {
+
+namespace {
+
+// The demo draws its own numbers so that clients cannot change what a seeded run looks like.
+std::optional<quint64> demoSeed(std::optional<quint64> seed) {
+    return seed ? std::optional(*seed * 0x9E3779B97F4A7C15ULL + 1) : std::nullopt;
+}
+
+// The code for a request the HTTP layer could not read, by the status it answers with.
+QString malformedCode(int status) {
+    switch (status) {
+    case 413:
+        return QStringLiteral("PAYLOAD_TOO_LARGE");
+    case 414:
+        return QStringLiteral("URI_TOO_LONG");
+    case 431:
+        return QStringLiteral("HEADERS_TOO_LARGE");
+    case 501:
+        return QStringLiteral("NOT_IMPLEMENTED");
+    case 505:
+        return QStringLiteral("HTTP_VERSION_NOT_SUPPORTED");
+    default:
+        return status >= 500 ? QStringLiteral("INTERNAL_ERROR") : QStringLiteral("BAD_REQUEST");
+    }
+}
+
+http::HttpResponse notFound() {
+    return api::RestApi::errorResponse(ServiceError::of(QStringLiteral("NOT_FOUND")),
+                                       api::RestApi::newRequestId());
+}
+
+} // namespace
+
+DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_random(m_options.seed)
+    , m_demoRandom(demoSeed(m_options.seed))
+    , m_core(clock, m_random, m_options.service)
+    , m_membership(m_core)
+    , m_self(m_core)
+    , m_chat(m_core)
+    , m_methods(m_core, m_chat)
+    , m_hub(m_core, m_membership, m_methods)
+    , m_api(m_options.envelope)
+    , m_http(clock, m_options.limits) {
+    api::installDirectory(m_api, m_core);
+    api::installJoining(m_api, m_membership);
+    api::installParticipants(m_api, m_membership, m_self);
+    m_core.events.onDeparture(
+        [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
+
+    m_http.onRequest(
+        [this](http::HttpRequest request, http::Responder responder) { route(request, responder); });
+    m_http.onUpgrade([this](const http::HttpRequest& request) { return m_hub.vetUpgrade(request); },
+                     [this](http::WebSocketPtr socket) { m_hub.acceptWebSocket(std::move(socket)); });
+    m_http.onMalformed([](const http::ParseError& error) {
+        return api::RestApi::errorResponse(
+            ServiceError{malformedCode(error.status), error.status,
+                         FieldErrors{{QStringLiteral("_"), {QString::fromLatin1(error.message)}}}},
+            api::RestApi::newRequestId());
+    });
+}
+
+DevService::~DevService() = default;
+
+bool DevService::start() {
+    if (!m_http.listen(QHostAddress::LocalHost, m_options.port))
+        return false;
+    demo::seed(m_core, m_membership, m_demoRandom, origin());
+    return true;
+}
+
+QString DevService::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void DevService::route(const http::HttpRequest& request, const http::Responder& responder) {
+    if (api::RestApi::owns(request.path))
+        m_api.handle(request, responder);
+    else if (hub::HubServer::owns(request.path))
+        m_hub.handle(request, responder);
+    else if (request.path.startsWith(QLatin1String("/media/")))
+        serveMedia(request, responder);
+    else if (request.path.startsWith(QLatin1String("/_dev/")))
+        serveControl(request, responder);
+    else
+        responder.send(notFound());
+}
+
+void DevService::serveMedia(const http::HttpRequest& request, const http::Responder& responder) {
+    const QString prefix = QStringLiteral("/media/zones/");
+    if (request.method != "GET" || !request.path.startsWith(prefix) ||
+        !request.path.endsWith(QLatin1String(".png"))) {
+        responder.send(notFound());
+        return;
+    }
+    const QString name = request.path.mid(prefix.size()).chopped(4);
+    const auto picture = demo::zonePicture(name);
+    responder.send(
+        picture
+            ? http::HttpResponse::text(200, *picture, "image/png").withHeader("Cache-Control", "max-age=3600")
+            : notFound());
+}
+
+void DevService::serveControl(const http::HttpRequest& request, const http::Responder& responder) {
+    // Development switches for tests and demos: they act as the network or the clock would.
+    if (request.method == "POST" && request.path == QLatin1String("/_dev/hub/drop")) {
+        const auto participantId = parseId(request.queryValue(QStringLiteral("participantId")));
+        if (!participantId) {
+            responder.send(api::RestApi::errorResponse(
+                ServiceError::invalid(QStringLiteral("participantId"), QStringLiteral("Must be a UUID")),
+                api::RestApi::newRequestId()));
+            return;
+        }
+        responder.send(http::HttpResponse::json(
+            200, QJsonObject{{QStringLiteral("dropped"), m_hub.drop(*participantId)}}));
+        return;
+    }
+    responder.send(notFound());
+}
+
+} // namespace tarnwick::devservice

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "api/RestApi.h"
+#include "domain/ChatService.h"
+#include "domain/Membership.h"
+#include "domain/SelfService.h"
+#include "http/HttpServer.h"
+#include "hub/HubServer.h"
+#include "hub/RoomHubMethods.h"
+
+#include <QObject>
+
+namespace tarnwick::devservice {
+
+/// Settings of one run of the service.
+struct DevServiceOptions {
+    quint16 port = 5080;
+    ServiceOptions service;
+    std::optional<quint64> seed;
+    api::EnvelopeMode envelope = api::EnvelopeMode::Mixed;
+    http::Limits limits;
+};
+
+/// The whole service: room logic, REST API, room hub and demo data behind one HTTP listener
+/// on 127.0.0.1.
+class DevService final : public QObject {
+    Q_OBJECT
+
+public:
+    DevService(Clock& clock, DevServiceOptions options, QObject* parent = nullptr);
+    ~DevService() override;
+
+    /// Listens and seeds the demo data; false with errorString() when the port is taken.
+    bool start();
+    QString errorString() const { return m_http.errorString(); }
+    quint16 port() const { return m_http.port(); }
+    /// Scheme, host and port of the service, for links it hands out.
+    QString origin() const;
+
+    ServiceCore& core() { return m_core; }
+    Membership& membership() { return m_membership; }
+    ChatService& chat() { return m_chat; }
+    hub::HubServer& hub() { return m_hub; }
+    Random& demoRandom() { return m_demoRandom; }
+
+private:
+    DevServiceOptions m_options;
+    Random m_random;
+    Random m_demoRandom;
+    ServiceCore m_core;
+    Membership m_membership;
+    SelfService m_self;
+    ChatService m_chat;
+    hub::RoomHubMethods m_methods;
+    hub::HubServer m_hub;
+    api::RestApi m_api;
+    http::HttpServer m_http;
+
+    void route(const http::HttpRequest& request, const http::Responder& responder);
+    void serveMedia(const http::HttpRequest& request, const http::Responder& responder);
+    void serveControl(const http::HttpRequest& request, const http::Responder& responder);
+};
+
+} // namespace tarnwick::devservice

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "domain/Membership.h"
+
+#include <QHash>
+#include <deque>
+
+namespace tarnwick::devservice {
+
+/// How a line looks: weight, colour (empty for the default) and size in pixels.
+struct TextStyle {
+    bool bold = false;
+    QString color;
+    int size = 14;
+
+    static Result<TextStyle> fromJson(const QJsonValue& value);
+    QJsonObject toJson() const;
+};
+
+/// Public and private lines, typing marks and camera signals, and the deletion and clearing of
+/// the public chat.
+class ChatService {
+public:
+    static constexpr qsizetype kMaxText = 500;
+    /// Lines one participant may send within the window before being refused.
+    static constexpr int kBurst = 10;
+    static constexpr std::chrono::seconds kBurstWindow{10};
+    static constexpr std::size_t kKeptLines = 1000;
+
+    explicit ChatService(ServiceCore& core)
+        : m_core(core) {}
+
+    /// Sends a public line; the answer is the ChatMessage every member receives.
+    Result<QJsonObject> send(Room& room, Participant& sender, const QString& text, const TextStyle& style,
+                             std::optional<QUuid> imageId = std::nullopt);
+    /// Sends a private line; the answer is the PrivateMessage the recipient receives.
+    Result<QJsonObject> sendPrivate(Room& room, Participant& sender, const QUuid& toId, const QString& text,
+                                    const TextStyle& style);
+    void setTyping(Room& room, const Participant& participant, bool typing);
+    Result<void> cameraSignal(Room& room, const Participant& sender, const QUuid& toId,
+                              const QString& action);
+
+    Result<void> deleteLine(const Caller& caller, const QUuid& messageId);
+    Result<void> clear(const Caller& caller);
+
+    /// Forgets the sending history of someone who left.
+    void forget(const QUuid& participantId) { m_recent.remove(participantId); }
+
+private:
+    ServiceCore& m_core;
+    QHash<QUuid, std::deque<QDateTime>> m_recent;
+
+    Result<void> mayTalk(const Room& room, const Participant& sender, const QString& text);
+    QJsonObject message(const Room& room, const Participant& sender, const QString& text,
+                        const TextStyle& style, std::optional<QUuid> imageId);
+};
+
+} // namespace tarnwick::devservice

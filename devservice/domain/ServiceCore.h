@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Random.h"
+#include "domain/Directory.h"
+#include "domain/EventBus.h"
+#include "domain/Sessions.h"
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace tarnwick::devservice {
+
+/// A LiveKit server that voice tokens point at; without one, voice is unavailable.
+struct MediaServer {
+    QString url;
+    QString apiKey;
+    QString apiSecret;
+};
+
+/// Settings of a service run.
+struct ServiceOptions {
+    std::chrono::milliseconds sessionLifetime = std::chrono::hours{8};
+    /// How long someone stays listed after their last hub connection went away.
+    std::chrono::milliseconds presenceGrace = std::chrono::seconds{60};
+    /// The country every local client is taken to come from (for country blocks and info).
+    QString localCountry = QStringLiteral("SA");
+    std::optional<MediaServer> media;
+};
+
+/// What every part of the room logic shares: time, chance, the directory, sessions and events.
+struct ServiceCore {
+    Clock& clock;
+    Random& random;
+    ServiceOptions options;
+    Directory directory;
+    Sessions sessions;
+    EventBus events;
+
+    ServiceCore(Clock& clock, Random& random, ServiceOptions options)
+        : clock(clock)
+        , random(random)
+        , options(std::move(options))
+        , sessions(clock) {}
+
+    QDateTime now() const { return clock.now(); }
+};
+
+} // namespace tarnwick::devservice

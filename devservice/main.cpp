@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// tarnwick-devservice: a local stand-in for the hosted service, for development, demos and tests.
+#include "app/DevService.h"
+#include "demo/DemoAccounts.h"
+#include "demo/DemoData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <csignal>
+
+using namespace tarnwick::devservice;
+
+namespace {
+
+struct Parsed {
+    DevServiceOptions options;
+    bool scripted = true;
+};
+
+std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local stand-in for the Tarnwick service (REST API and room hub)."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 5080)."),
+                                  QStringLiteral("port"), QStringLiteral("5080"));
+    const QCommandLineOption ttl(
+        QStringLiteral("session-ttl"),
+        QStringLiteral("Lifetime of room session tokens in seconds (default 28800)."),
+        QStringLiteral("seconds"), QStringLiteral("28800"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Makes ids and the demo's choices repeatable."),
+                                  QStringLiteral("number"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("No scripted members (for tests)."));
+    const QCommandLineOption envelope(
+        QStringLiteral("envelope"),
+        QStringLiteral("Success answers: mixed (default), always or never wrapped in data."),
+        QStringLiteral("mode"), QStringLiteral("mixed"));
+    const QCommandLineOption country(
+        QStringLiteral("country"),
+        QStringLiteral("Country the service takes local clients to be in (default SA)."),
+        QStringLiteral("code"), QStringLiteral("SA"));
+    const QCommandLineOption mediaUrl(QStringLiteral("media-url"),
+                                      QStringLiteral("LiveKit server address (ws:// or wss://)."),
+                                      QStringLiteral("url"));
+    const QCommandLineOption mediaKey(QStringLiteral("media-key"), QStringLiteral("LiveKit API key."),
+                                      QStringLiteral("key"));
+    const QCommandLineOption mediaSecret(QStringLiteral("media-secret"),
+                                         QStringLiteral("LiveKit API secret."), QStringLiteral("secret"));
+    parser.addOptions({port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret});
+    parser.process(app);
+
+    Parsed parsed;
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    if (!ok || portNumber > 65535) {
+        err << "--port must be a number from 0 to 65535\n";
+        return std::nullopt;
+    }
+    parsed.options.port = static_cast<quint16>(portNumber);
+    const qlonglong seconds = parser.value(ttl).toLongLong(&ok);
+    if (!ok || seconds < 1 || seconds > 365LL * 24 * 3600) {
+        err << "--session-ttl must be a number of seconds from 1 to one year\n";
+        return std::nullopt;
+    }
+    parsed.options.service.sessionLifetime = std::chrono::seconds{seconds};
+    if (parser.isSet(seed)) {
+        const quint64 value = parser.value(seed).toULongLong(&ok);
+        if (!ok) {
+            err << "--seed must be a whole number\n";
+            return std::nullopt;
+        }
+        parsed.options.seed = value;
+    }
+    const QString mode = parser.value(envelope);
+    if (mode == QLatin1String("always"))
+        parsed.options.envelope = api::EnvelopeMode::Always;
+    else if (mode == QLatin1String("never"))
+        parsed.options.envelope = api::EnvelopeMode::Never;
+    else if (mode != QLatin1String("mixed")) {
+        err << "--envelope must be mixed, always or never\n";
+        return std::nullopt;
+    }
+    const QString code = parser.value(country).trimmed().toUpper();
+    if (code.size() != 2 || !code[0].isLetter() || !code[1].isLetter()) {
+        err << "--country must be a two-letter code\n";
+        return std::nullopt;
+    }
+    parsed.options.service.localCountry = code;
+    if (parser.isSet(mediaUrl) || parser.isSet(mediaKey) || parser.isSet(mediaSecret)) {
+        const QString url = parser.value(mediaUrl);
+        if (!(url.startsWith(QLatin1String("ws://")) || url.startsWith(QLatin1String("wss://"))) ||
+            parser.value(mediaKey).isEmpty() || parser.value(mediaSecret).isEmpty()) {
+            err << "--media-url (ws:// or wss://), --media-key and --media-secret go together\n";
+            return std::nullopt;
+        }
+        parsed.options.service.media = MediaServer{url, parser.value(mediaKey), parser.value(mediaSecret)};
+    }
+    parsed.scripted = !parser.isSet(quiet);
+    return parsed;
+}
+
+void printBanner(QTextStream& out, const DevService& service) {
+    out << "tarnwick-devservice listening on " << service.origin() << "\n"
+        << "  REST API " << service.origin() << "/api/v1, room hub " << service.origin() << "/hub/rooms\n"
+        << "  Demo accounts (in every room; the room password for root is " << demo::demoRoomPassword()
+        << "):\n";
+    for (const demo::DemoAccount& account : demo::demoAccounts())
+        out << "    " << account.username.leftJustified(12) << ' ' << account.password.leftJustified(12)
+            << ' ' << wireName(account.rank) << (account.masterGirl ? " (master girl)" : "")
+            << (account.locked ? " (locked)" : "") << "\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-devservice"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const auto parsed = parse(app, err);
+    if (!parsed)
+        return 2;
+
+    // Stop cleanly on Ctrl+C or a kill from the run script.
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { QCoreApplication::quit(); });
+
+    SystemClock clock;
+    DevService service(clock, parsed->options);
+    if (!service.start()) {
+        err << "Cannot listen on 127.0.0.1:" << parsed->options.port << ": " << service.errorString() << "\n";
+        return 1;
+    }
+    printBanner(out, service);
+    return app.exec();
+}
