@@ -7,6 +7,8 @@ namespace tarnwick::devservice {
 struct ServiceCore;
 class Membership;
 class SelfService;
+class ModerationService;
+class ChatService;
 struct Caller;
 } // namespace tarnwick::devservice
 
@@ -21,5 +23,9 @@ void installDirectory(RestApi& api, ServiceCore& core);
 void installJoining(RestApi& api, Membership& membership);
 /// Participant list and information, the caller's own status, room audio and permissions.
 void installParticipants(RestApi& api, Membership& membership, SelfService& self);
+
+/// Mute, unmute, kick, ban and warn a participant; delete a line or clear the chat.
+void installModeration(RestApi& api, Membership& membership, ModerationService& moderation,
+                       ChatService& chat);
 
 } // namespace tarnwick::devservice::api

@@ -49,6 +49,7 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_membership(m_core)
     , m_self(m_core)
     , m_chat(m_core)
+    , m_moderation(m_core, m_membership)
     , m_methods(m_core, m_chat)
     , m_hub(m_core, m_membership, m_methods)
     , m_api(m_options.envelope)
@@ -56,6 +57,7 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installDirectory(m_api, m_core);
     api::installJoining(m_api, m_membership);
     api::installParticipants(m_api, m_membership, m_self);
+    api::installModeration(m_api, m_membership, m_moderation, m_chat);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
 

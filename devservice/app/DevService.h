@@ -4,6 +4,7 @@
 #include "api/RestApi.h"
 #include "domain/ChatService.h"
 #include "domain/Membership.h"
+#include "domain/ModerationService.h"
 #include "domain/SelfService.h"
 #include "http/HttpServer.h"
 #include "hub/HubServer.h"
@@ -52,6 +53,7 @@ private:
     Membership m_membership;
     SelfService m_self;
     ChatService m_chat;
+    ModerationService m_moderation;
     hub::RoomHubMethods m_methods;
     hub::HubServer m_hub;
     api::RestApi m_api;

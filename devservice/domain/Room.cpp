@@ -29,11 +29,12 @@ QJsonValue textOrNull(const std::optional<QString>& text) {
 
 bool Ban::covers(const std::optional<QUuid>& account, const std::optional<QString>& device,
                  const std::optional<QString>& from) const {
-    if (accountId)
-        return account == accountId;
+    // An account ban also keeps out the device it was used from, so a guest name is no way round it.
+    if (accountId && account == accountId)
+        return true;
     if (deviceId)
         return device == deviceId;
-    return address && from == address;
+    return !accountId && address && from == address;
 }
 
 QJsonObject Ban::toJson() const {
