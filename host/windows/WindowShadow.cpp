@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "windows/WindowShadow.h"
 
-#include <windows.h>
+// clang-format off: dwmapi.h needs windows.h first.
 #include <dwmapi.h>
+#include <windows.h>
+// clang-format on
 
 namespace tarnwick::win {
 

@@ -37,7 +37,8 @@ private slots:
         const auto config = buildHostConfig(compiledSettings());
         QVERIFY(config);
         LocalStorage storage(m_dir.filePath(QStringLiteral("a.json")));
-        const AppEnvironment environment{.settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
         test::QmlWarningGuard guard;
         WindowHost host(environment);
         QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
@@ -64,7 +65,8 @@ private slots:
         const auto config = buildHostConfig(compiledSettings());
         QTemporaryDir dir;
         LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
-        const AppEnvironment environment{.settings = config->settings, .storage = &storage, .systemLanguage = system};
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = system};
         WindowHost host(environment);
         QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
         QVERIFY(window);
@@ -75,7 +77,8 @@ private slots:
     void maximizeButtonTogglesAndRelabels() {
         const auto config = buildHostConfig(compiledSettings());
         LocalStorage storage(m_dir.filePath(QStringLiteral("b.json")));
-        const AppEnvironment environment{.settings = config->settings, .storage = &storage, .systemLanguage = "en"};
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en"};
         WindowHost host(environment);
         QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
         window->show();

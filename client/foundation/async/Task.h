@@ -9,7 +9,6 @@ namespace tarnwick {
 
 /// The one shape of an asynchronous operation in this program: a coroutine that yields the value
 /// or one AppError. Cancellation yields an error of kind canceled.
-template <class T>
-using AsyncResult = QCoro::Task<Result<T>>;
+template <class T> using AsyncResult = QCoro::Task<Result<T>>;
 
 } // namespace tarnwick
