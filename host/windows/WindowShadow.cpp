@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windows/WindowShadow.h"
 
-// clang-format off: dwmapi.h needs windows.h first.
 #include <dwmapi.h>
 #include <windows.h>
-// clang-format on
 
 namespace tarnwick::win {
 
