@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "native/NativeCalls.h"
 
+#include "errors/ErrorCodes.h"
 #include "i18n/Translator.h"
 #include "logging/Logger.h"
 
@@ -19,13 +20,13 @@ Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, co
     if (!bridge) {
         return std::unexpected(AppError::make(ErrorKind::Native,
                                               translator.translate(u"errors.native.desktopOnly"),
-                                              QStringLiteral("NATIVE_UNAVAILABLE")));
+                                              codes::nativeUnavailable()));
     }
     auto answer = bridge->invoke(command, args);
     if (!answer) {
         log().error(QStringLiteral("IPC command failed: ") + command, answer.error());
         AppError error = AppError::make(ErrorKind::Native, translator.translate(u"errors.native.failed"),
-                                        QStringLiteral("IPC_") + command.toUpper());
+                                        codes::ipcFailure(command));
         error.cause = answer.error();
         return std::unexpected(std::move(error));
     }
