@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <csignal>
 
@@ -49,7 +50,11 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
                                       QStringLiteral("key"));
     const QCommandLineOption mediaSecret(QStringLiteral("media-secret"),
                                          QStringLiteral("LiveKit API secret."), QStringLiteral("secret"));
-    parser.addOptions({port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret});
+    const QCommandLineOption logRequests(
+        QStringLiteral("log-requests"),
+        QStringLiteral("Prints one line per REST request (method, path, status)."));
+    parser.addOptions(
+        {port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret, logRequests});
     parser.process(app);
 
     Parsed parsed;
@@ -99,6 +104,9 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
         parsed.options.service.media = MediaServer{url, parser.value(mediaKey), parser.value(mediaSecret)};
     }
     parsed.scripted = !parser.isSet(quiet);
+    // Request lines carry paths only, never query strings or headers, so no token reaches the log.
+    QLoggingCategory::setFilterRules(parser.isSet(logRequests) ? QStringLiteral("devservice.*.debug=true")
+                                                               : QStringLiteral("devservice.*.debug=false"));
     return parsed;
 }
 

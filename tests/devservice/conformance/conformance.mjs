@@ -3,7 +3,12 @@
 // over long polling. Usage: node conformance.mjs <path to tarnwick-devservice>
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import * as signalR from "@microsoft/signalr";
+
+// Without its packages the run cannot happen at all: say how to get them and report a skip.
+const signalR = await import("@microsoft/signalr").catch(() => {
+  console.error("@microsoft/signalr is not installed: run `npm ci` in tests/devservice/conformance");
+  process.exit(77);
+});
 
 const RIYADH = "6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01";
 const STEP_LIMIT_MS = 10000;
