@@ -8,7 +8,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
-Q_LOGGING_CATEGORY(lcApi, "devservice.api")
+// Off unless asked for: one line per request, path only.
+Q_LOGGING_CATEGORY(lcApi, "devservice.api", QtInfoMsg)
 
 namespace tarnwick::devservice::api {
 
