@@ -144,6 +144,14 @@ void HubConnection::closeWith(const std::optional<QString>& error, bool allowRec
     finish();
 }
 
+void HubConnection::stop() {
+    if (m_state == State::Closed)
+        return;
+    if (m_transport)
+        m_transport->close();
+    finish();
+}
+
 void HubConnection::drop() {
     if (m_state == State::Closed)
         return;

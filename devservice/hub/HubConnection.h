@@ -64,6 +64,8 @@ public:
     void endSession(const QString& code, const QString& message);
     /// Closes from the service's side with a close message.
     void closeWith(const std::optional<QString>& error, bool allowReconnect);
+    /// The client asked to stop (a long-polling DELETE): the transport ends without a close message.
+    void stop();
     /// Drops the transport without a word, as a broken network would.
     void drop();
 

@@ -48,11 +48,23 @@ HubServer::HubServer(ServiceCore& core, Membership& membership, MethodHandler& m
     , m_methods(methods) {
     connect(&m_core.events, &EventBus::delivered, this, &HubServer::deliver);
     connect(&m_core.events, &EventBus::sessionEnded, this, &HubServer::endSessions);
+    m_reaper.setSingleShot(true);
+    m_reaper.setInterval(0);
+    connect(&m_reaper, &QTimer::timeout, this, [this] { m_graveyard.clear(); });
 }
 
 HubServer::~HubServer() {
     for (auto& [token, entry] : m_entries)
         disconnect(entry.connection.get(), nullptr, this, nullptr);
+    m_entries.clear();
+    m_graveyard.clear();
+}
+
+void HubServer::bury(std::map<QString, Entry>::iterator entry) {
+    disconnect(entry->second.connection.get(), nullptr, this, nullptr);
+    m_graveyard.push_back(std::move(entry->second.connection));
+    m_entries.erase(entry);
+    m_reaper.start();
 }
 
 bool HubServer::owns(const QString& path) {
@@ -106,7 +118,7 @@ void HubServer::handle(const http::HttpRequest& request, const http::Responder& 
         return;
     }
     // DELETE: the client stops.
-    found.connection->closeWith(std::nullopt, false);
+    found.connection->stop();
     responder.send(plain(202, {}));
 }
 
@@ -121,8 +133,8 @@ void HubServer::negotiate(const http::HttpRequest& request, const http::Responde
     const QString connectionId = newId();
     // Before version 1 the connection id is also the token that names the connection.
     const QString token = versioned ? newId() : connectionId;
-    auto connection = std::unique_ptr<HubConnection, http::LaterDeleter>(new HubConnection(
-        connectionId, token, HubIdentity{caller->participant.id, caller->room.id}, m_core.clock, m_methods));
+    auto connection = std::make_unique<HubConnection>(
+        connectionId, token, HubIdentity{caller->participant.id, caller->room.id}, m_core.clock, m_methods);
     const QUuid participantId = caller->participant.id;
     connect(connection.get(), &HubConnection::opened, this, [this, token, participantId] {
         const auto it = m_entries.find(token);
@@ -231,10 +243,13 @@ void HubServer::connectionClosed(const QString& token) {
     if (entry.polling && !entry.polling->isClosed())
         entry.polling->close();
     if (entry.polling) {
-        entry.expiry = Timer(m_core.clock, kClosedKept, [this, token] { m_entries.erase(token); });
+        entry.expiry = Timer(m_core.clock, kClosedKept, [this, token] {
+            if (const auto kept = m_entries.find(token); kept != m_entries.end())
+                bury(kept);
+        });
         return;
     }
-    m_entries.erase(it);
+    bury(it);
 }
 
 void HubServer::deliver(const QList<QUuid>& recipients, const QString& event, const QJsonObject& payload) {

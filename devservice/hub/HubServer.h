@@ -7,6 +7,7 @@
 
 #include <QMultiHash>
 #include <QObject>
+#include <QTimer>
 #include <map>
 
 namespace tarnwick::devservice::hub {
@@ -39,7 +40,7 @@ public:
 
 private:
     struct Entry {
-        std::unique_ptr<HubConnection, http::LaterDeleter> connection;
+        std::unique_ptr<HubConnection> connection;
         LongPollingTransport* polling = nullptr;
         bool counted = false;
         Timer expiry;
@@ -50,12 +51,17 @@ private:
     MethodHandler& m_methods;
     std::map<QString, Entry> m_entries;
     QMultiHash<QUuid, QString> m_byParticipant;
+    // Connections leave here when they close; they are deleted from the event loop, never
+    // inside their own signals, and always before the server (and the clock) go away.
+    std::vector<std::unique_ptr<HubConnection>> m_graveyard;
+    QTimer m_reaper;
 
     void negotiate(const http::HttpRequest& request, const http::Responder& responder);
     /// The connection a transport request names, checked against the request's token.
     std::expected<Entry*, http::HttpResponse> entryFor(const http::HttpRequest& request, bool allowClosed);
     void poll(Entry& entry, const http::Responder& responder);
     void connectionClosed(const QString& token);
+    void bury(std::map<QString, Entry>::iterator entry);
     void deliver(const QList<QUuid>& recipients, const QString& event, const QJsonObject& payload);
     void endSessions(const QUuid& participantId, const QString& code);
     QString newId() const;

@@ -61,8 +61,8 @@ struct Answer {
 /// The whole service on a free port with a manual clock and demo data, no scripted members.
 class ServiceFixture {
 public:
-    ServiceFixture()
-        : service(clock, options()) {
+    explicit ServiceFixture(DevServiceOptions chosen = options())
+        : service(clock, std::move(chosen)) {
         if (!service.start())
             qFatal("devservice did not start: %s", qPrintable(service.errorString()));
     }
@@ -168,6 +168,7 @@ public:
         const QString id = negotiated.json().toObject().value(QStringLiteral("connectionToken")).toString();
         if (id.isEmpty())
             return false;
+        m_connectionToken = id;
         QUrl url(m_fixture.base().replace(QStringLiteral("http://"), QStringLiteral("ws://")) +
                  QStringLiteral("/hub/rooms"));
         QUrlQuery query;
@@ -229,6 +230,21 @@ public:
                 return message->value(QStringLiteral("arguments")).toArray().first().toObject();
         }
     }
+    /// Waits until the service has read everything sent so far: a no-op invocation and its reply.
+    /// Messages that arrive meanwhile are counted by type in `seen`.
+    bool sync(QHash<int, int>* seen = nullptr) {
+        const QString id = QStringLiteral("sync-%1").arg(++m_syncs);
+        invoke(id, QStringLiteral("SetTyping"), QJsonArray{false});
+        while (const auto message = nextMessage()) {
+            if (message->value(QStringLiteral("invocationId")).toString() == id)
+                return true;
+            if (seen)
+                ++(*seen)[message->value(QStringLiteral("type")).toInt()];
+        }
+        return false;
+    }
+    const QString& connectionToken() const { return m_connectionToken; }
+
     bool waitClosed(int waitMs = kNetworkWaitMs) {
         if (socket.state() == QAbstractSocket::UnconnectedState)
             return true;
@@ -241,6 +257,8 @@ public:
 private:
     ServiceFixture& m_fixture;
     hub::RecordReader m_reader;
+    QString m_connectionToken;
+    int m_syncs = 0;
 };
 
 } // namespace tarnwick::devservice::test
