@@ -44,6 +44,8 @@ public:
     ChatService& chat() { return m_chat; }
     hub::HubServer& hub() { return m_hub; }
     Random& demoRandom() { return m_demoRandom; }
+    /// Open HTTP connections (upgraded ones not counted).
+    int httpConnections() const { return m_http.connectionCount(); }
 
 private:
     DevServiceOptions m_options;

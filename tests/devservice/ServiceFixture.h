@@ -197,16 +197,22 @@ public:
     std::optional<QByteArray> next(int waitMs = kNetworkWaitMs) {
         if (auto record = m_reader.next())
             return record;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < waitMs) {
-            QSignalSpy received(&socket, &QWebSocket::textMessageReceived);
-            if (!received.wait(std::max<int>(1, waitMs - static_cast<int>(timer.elapsed()))))
-                break;
-            if (auto record = m_reader.next())
-                return record;
-        }
-        return std::nullopt;
+        // Waits for more text, giving up early when the service closes the socket.
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        std::optional<QByteArray> found;
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [&] {
+            if ((found = m_reader.next()))
+                loop.quit();
+        });
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            return std::nullopt;
+        limit.start(waitMs);
+        loop.exec();
+        return found ? found : m_reader.next();
     }
     std::optional<QJsonObject> nextMessage(int waitMs = kNetworkWaitMs) {
         const auto record = next(waitMs);

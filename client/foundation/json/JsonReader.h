@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "errors/Failure.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QStringList>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace tarnwick {
+
+/// Length limits of a text; an empty message means the standard one.
+struct TextRule {
+    qsizetype minLength = 0;
+    std::optional<qsizetype> maxLength = std::nullopt;
+    QString tooShort = {};
+    QString tooLong = {};
+};
+
+/// Bounds of an integer, both inclusive.
+struct IntegerRule {
+    std::optional<qint64> min = std::nullopt;
+    std::optional<qint64> max = std::nullopt;
+};
+
+/// The wire names of an enumeration's values, e.g. {{u"ONLINE", Presence::Online}, …}.
+template <class E> using EnumNames = std::span<const std::pair<QStringView, E>>;
+
+/// Reads one JSON value at a path into C++ values, recording every mismatch as a SchemaProblem
+/// instead of stopping at the first. A read that fails returns a default value, so a record decoder
+/// is straight-line code; the caller looks at the problems once at the end (see decodeJson).
+class JsonReader {
+public:
+    JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems);
+
+    const QJsonValue& value() const { return m_value; }
+    const std::vector<PathStep>& path() const { return m_path; }
+    /// False for a missing object key.
+    bool isPresent() const { return !m_value.isUndefined(); }
+    bool isPresentAndNotNull() const { return isPresent() && !m_value.isNull(); }
+
+    // The value itself.
+    QString asText(const TextRule& rule = {}) const;
+    qint64 asInteger(const IntegerRule& rule = {}) const;
+    double asNumber() const;
+    bool asBoolean() const;
+    /// A text in the 8-4-4-4-12 hexadecimal form.
+    QString asUuid() const;
+    /// An ISO 8601 date and time with "Z" or a ±hh:mm offset, as milliseconds since the epoch.
+    qint64 asTimestamp() const;
+    /// A text that reads as an ISO 8601 date, with or without time and offset; kept as sent.
+    QString asDateText() const;
+    QString asOneOf(const QStringList& allowed) const;
+    /// True when the value is an object; records the problem otherwise.
+    bool expectObject() const;
+
+    template <class E> E asEnum(EnumNames<E> names) const {
+        const QString text = asText();
+        for (const auto& [name, value] : names) {
+            if (name == text)
+                return value;
+        }
+        if (!m_silent && m_value.isString())
+            fail(expectedOneOf(names));
+        return names.front().second;
+    }
+
+    /// Each element read by `decodeElement(const JsonReader&)`, at its index.
+    template <class F> auto asList(F&& decodeElement) const {
+        using Element = std::invoke_result_t<F&, const JsonReader&>;
+        QList<Element> out;
+        if (!accept(m_value.isArray(), QStringLiteral("Expected a list")))
+            return out;
+        const QJsonArray array = m_value.toArray();
+        out.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i)
+            out.append(std::invoke(decodeElement, JsonReader(array.at(i), childPath(i), *m_problems)));
+        return out;
+    }
+
+    // Keys of an object value. Reading a key of something that is not an object records one
+    // problem at this reader's path, and the key reads stay silent.
+    JsonReader at(QStringView key) const;
+
+    QString text(QStringView key, const TextRule& rule = {}) const { return at(key).asText(rule); }
+    qint64 integer(QStringView key, const IntegerRule& rule = {}) const { return at(key).asInteger(rule); }
+    double number(QStringView key) const { return at(key).asNumber(); }
+    bool boolean(QStringView key) const { return at(key).asBoolean(); }
+    QString uuid(QStringView key) const { return at(key).asUuid(); }
+    qint64 timestamp(QStringView key) const { return at(key).asTimestamp(); }
+    QString oneOf(QStringView key, const QStringList& allowed) const { return at(key).asOneOf(allowed); }
+    template <class E> E enumeration(QStringView key, EnumNames<E> names) const {
+        return at(key).asEnum(names);
+    }
+    template <class F> auto object(QStringView key, F&& decode) const {
+        return std::invoke(std::forward<F>(decode), at(key));
+    }
+    template <class F> auto list(QStringView key, F&& decodeElement) const {
+        return at(key).asList(std::forward<F>(decodeElement));
+    }
+
+    /// An absent or null key reads as none; anything else goes through `read(const JsonReader&)`.
+    template <class F> auto optional(QStringView key, F&& read) const {
+        using Value = std::invoke_result_t<F&, const JsonReader&>;
+        const JsonReader field = at(key);
+        if (!field.isPresentAndNotNull())
+            return std::optional<Value>();
+        return std::optional<Value>(std::invoke(read, field));
+    }
+    std::optional<QString> optionalText(QStringView key, const TextRule& rule = {}) const {
+        return optional(key, [&rule](const JsonReader& r) { return r.asText(rule); });
+    }
+
+    /// Records a problem at this reader's path.
+    void fail(QString message) const;
+    /// Records `message` unless `ok`; answers `ok`.
+    bool check(bool ok, QString message) const;
+
+private:
+    JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
+               bool silent);
+    std::vector<PathStep> childPath(PathStep step) const;
+    /// Records "Required" for a missing value, else `message`, unless `ok`; a silent reader records
+    /// nothing. Answers `ok`.
+    bool accept(bool ok, const QString& message) const;
+    template <class E> static QString expectedOneOf(EnumNames<E> names) {
+        QStringList words;
+        for (const auto& entry : names)
+            words << entry.first.toString();
+        return expectedOneOf(words);
+    }
+    static QString expectedOneOf(const QStringList& words);
+
+    QJsonValue m_value;
+    std::vector<PathStep> m_path;
+    std::vector<SchemaProblem>* m_problems;
+    bool m_silent = false;
+    mutable bool m_shapeReported = false;
+};
+
+/// A record decoder: reads a record from a JsonReader.
+template <class T> using JsonDecoder = std::function<T(const JsonReader&)>;
+
+/// Runs `decode(const JsonReader&)` on the whole value; the record, or every problem found.
+template <class F> auto decodeJson(const QJsonValue& value, F&& decode) {
+    using Record = std::invoke_result_t<F&, const JsonReader&>;
+    std::vector<SchemaProblem> problems;
+    Record record = std::invoke(decode, JsonReader(value, {}, problems));
+    if (!problems.empty())
+        return std::expected<Record, SchemaFailure>(std::unexpect, SchemaFailure{std::move(problems)});
+    return std::expected<Record, SchemaFailure>(std::move(record));
+}
+
+/// Milliseconds since the epoch of an ISO 8601 date-time with a "Z" or ±hh:mm offset.
+std::optional<qint64> parseTimestamp(QStringView text);
+
+} // namespace tarnwick
