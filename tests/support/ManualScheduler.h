@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "timing/Clock.h"
 #include "timing/Scheduler.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 
 namespace tarnwick::test {
 
-/// A scheduler driven by hand: time stands still until `advance` moves it, and tasks that come
-/// due run in order of their due time, then of scheduling.
-class ManualScheduler final : public Scheduler {
+/// A scheduler and clock driven by hand: time stands still until `advance` moves it, and tasks
+/// that come due run in order of their due time, then of scheduling.
+class ManualScheduler final : public Scheduler, public Clock {
 public:
     TaskId after(std::chrono::milliseconds delay, std::function<void()> task) override {
         const TaskId id = ++m_next;
@@ -39,7 +40,7 @@ public:
     }
 
     std::size_t pending() const { return m_tasks.size(); }
-    std::chrono::milliseconds now() const { return m_now; }
+    std::chrono::milliseconds now() const override { return m_now; }
 
 private:
     struct Pending {
