@@ -11,35 +11,115 @@
 #endif
 
 namespace tarnwick {
+namespace {
 
-WindowHost::WindowHost(const AppEnvironment& environment, QObject* parent)
-    : QObject(parent)
-    , m_environment(environment) {
+AppEnvironment withWindowSystem(AppEnvironment environment, WindowSystem& system) {
+    environment.windows = &system;
+    return environment;
 }
 
-WindowHost::~WindowHost() = default;
+QString noWindow(const QString& label) {
+    return QStringLiteral("No window labelled %1").arg(label);
+}
 
-QQuickWindow* WindowHost::create(const QString& label, const QString& route, const QUrl& qml) {
+/// Sizes, flags, owner and place from the options; the page itself sets nothing of this.
+void shape(QQuickWindow& window, const WindowOptions& options, QQuickWindow* owner) {
+    window.setTitle(options.title);
+    window.resize(options.size);
+    window.setMinimumSize(options.minimumSize);
+    if (!options.resizable)
+        window.setMaximumSize(options.size);
+    // An owned window is a tool window of its owner: no taskbar entry, no maximize.
+    window.setFlags(owner ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window | Qt::FramelessWindowHint);
+    window.setTransientParent(owner);
+    if (options.position)
+        window.setPosition(*options.position);
+    else
+        centreOnScreen(window);
+}
+
+/// What the table page's chrome needs to know: which title-bar buttons it draws and whether
+/// its edges resize the window.
+QVariantMap chromeProperties(const WindowOptions& options) {
+    return {
+        {QStringLiteral("canMinimize"), options.buttons.testFlag(TitleButton::Minimize)},
+        {QStringLiteral("canMaximize"), options.buttons.testFlag(TitleButton::Maximize) && !options.owner},
+        {QStringLiteral("minimizeHides"), options.minimizeHides},
+        {QStringLiteral("resizable"), options.resizable},
+    };
+}
+
+} // namespace
+
+WindowHost::WindowHost(const AppEnvironment& environment, QUrl tablePage, QObject* parent)
+    : QObject(parent)
+    , m_environment(withWindowSystem(environment, *this))
+    , m_tablePage(std::move(tablePage)) {
+}
+
+WindowHost::~WindowHost() {
+    // Pages go before the channel they listen on.
+    m_windows.clear();
+}
+
+std::expected<OpenWindow*, QString> WindowHost::boot(const QString& label, const WindowOptions& options,
+                                                     const QUrl& qml, const QVariantMap& pageProperties) {
     static const Logger bootstrap = Logger::app().child(u"bootstrap");
     auto open = std::make_unique<OpenWindow>();
-    open->context = std::make_unique<WindowContext>(m_environment, label, route);
+    open->options = options;
+    open->context = std::make_unique<WindowContext>(m_environment, label, options.route);
     bootstrap.info(QStringLiteral("Application bootstrapped"));
     // The language start-up cannot fail in a way that stops the window; it logs its own problems.
     runLanguageStartup(open->context->languageStore(), m_environment.bridge, m_environment.systemLanguage);
 
     open->engine = std::make_unique<QQmlApplicationEngine>();
     open->context->attachTo(*open->engine);
+    open->engine->setInitialProperties(pageProperties);
     open->engine->load(qml);
     const auto roots = open->engine->rootObjects();
     open->window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!open->window)
-        return nullptr;
+        return std::unexpected(QStringLiteral("The page of window %1 did not load").arg(label));
 #ifdef Q_OS_WIN
     // Without a system frame Windows draws no shadow unless asked.
     win::enableFramelessShadow(reinterpret_cast<void*>(open->window->winId()));
 #endif
+    open->window->installEventFilter(this);
+    WindowService& service = open->context->windows();
+    connect(open->window, &QWindow::widthChanged, &service, &WindowService::resized);
+    connect(open->window, &QWindow::heightChanged, &service, &WindowService::resized);
+    if (label == kMainLabel)
+        open->context->roomHandover().start();
     m_windows.push_back(std::move(open));
-    return m_windows.back()->window;
+    return m_windows.back().get();
+}
+
+QQuickWindow* WindowHost::create(const QString& label, const QString& route, const QUrl& qml) {
+    WindowOptions options;
+    options.route = route;
+    const auto open = boot(label, options, qml, {});
+    return open ? (*open)->window : nullptr;
+}
+
+HostResult<void> WindowHost::create(const QString& label, const WindowOptions& options) {
+    if (find(label))
+        return std::unexpected(QStringLiteral("A window labelled %1 already exists").arg(label));
+    QQuickWindow* owner = nullptr;
+    if (options.owner) {
+        const OpenWindow* owning = find(*options.owner);
+        if (!owning)
+            return std::unexpected(noWindow(*options.owner));
+        owner = owning->window;
+    }
+    const auto open = boot(label, options, m_tablePage, chromeProperties(options));
+    if (!open)
+        return std::unexpected(open.error());
+    QQuickWindow& window = *(*open)->window;
+    shape(window, options, owner);
+    window.show();
+    window.requestActivate();
+    (*open)->context->page().start();
+    return {};
 }
 
 OpenWindow* WindowHost::find(const QString& label) {
@@ -48,6 +128,141 @@ OpenWindow* WindowHost::find(const QString& label) {
             return open.get();
     }
     return nullptr;
+}
+
+HostResult<QQuickWindow*> WindowHost::windowOf(const QString& label) {
+    const OpenWindow* open = find(label);
+    if (!open)
+        return std::unexpected(noWindow(label));
+    return open->window;
+}
+
+HostResult<bool> WindowHost::bringForward(const QString& label) {
+    const OpenWindow* open = find(label);
+    if (!open)
+        return false;
+    if (open->window->visibility() == QWindow::Minimized)
+        open->window->showNormal();
+    open->window->show();
+    open->window->raise();
+    open->window->requestActivate();
+    return true;
+}
+
+HostResult<void> WindowHost::destroy(const QString& label) {
+    const auto found =
+        std::ranges::find(m_windows, label, [](const auto& open) { return open->context->label(); });
+    if (found == m_windows.end())
+        return {};
+    std::shared_ptr<OpenWindow> closing(std::move(*found));
+    m_windows.erase(found);
+    closing->window->removeEventFilter(this);
+    closing->window->hide();
+    // The page may be running the very call that destroys it: free it from the event loop.
+    QMetaObject::invokeMethod(
+        this, [closing] {}, Qt::QueuedConnection);
+    return {};
+}
+
+HostResult<void> WindowHost::control(const QString& label, WindowControl control) {
+    const OpenWindow* open = find(label);
+    if (!open)
+        return std::unexpected(noWindow(label));
+    QQuickWindow& window = *open->window;
+    switch (control) {
+    case WindowControl::Minimize:
+        if (open->options.minimizeHides)
+            window.hide();
+        else
+            window.showMinimized();
+        break;
+    case WindowControl::Hide:
+        window.hide();
+        break;
+    case WindowControl::ToggleMaximize:
+        if (open->options.owner)
+            break;
+        if (window.visibility() == QWindow::Maximized)
+            window.showNormal();
+        else
+            window.showMaximized();
+        break;
+    case WindowControl::Close:
+        window.close();
+        break;
+    case WindowControl::StartDragging:
+        if (!window.startSystemMove())
+            return std::unexpected(QStringLiteral("The window system refused to move the window"));
+        break;
+    }
+    return {};
+}
+
+HostResult<bool> WindowHost::isMaximized(const QString& label) {
+    const auto window = windowOf(label);
+    if (!window)
+        return std::unexpected(window.error());
+    return (*window)->visibility() == QWindow::Maximized;
+}
+
+HostResult<void> WindowHost::setTitle(const QString& label, const QString& title) {
+    const auto window = windowOf(label);
+    if (!window)
+        return std::unexpected(window.error());
+    (*window)->setTitle(title);
+    return {};
+}
+
+HostResult<void> WindowHost::setSize(const QString& label, QSize logicalSize) {
+    const OpenWindow* open = find(label);
+    if (!open)
+        return std::unexpected(noWindow(label));
+    // A window the user cannot resize still follows its page (the join window grows with it).
+    if (!open->options.resizable)
+        open->window->setMaximumSize(logicalSize);
+    open->window->resize(logicalSize);
+    return {};
+}
+
+HostResult<WindowGeometry> WindowHost::geometry(const QString& label) {
+    const auto window = windowOf(label);
+    if (!window)
+        return std::unexpected(window.error());
+    const double scale = (*window)->devicePixelRatio();
+    const QRect outer = (*window)->frameGeometry();
+    return WindowGeometry{QRect(qRound(outer.x() * scale), qRound(outer.y() * scale),
+                                qRound(outer.width() * scale), qRound(outer.height() * scale)),
+                          scale};
+}
+
+HostResult<std::optional<MonitorGeometry>> WindowHost::monitor(const QString& label) {
+    const auto window = windowOf(label);
+    if (!window)
+        return std::unexpected(window.error());
+    const QScreen* screen = (*window)->screen();
+    if (!screen)
+        return std::optional<MonitorGeometry>{};
+    const double scale = screen->devicePixelRatio();
+    const QRect area = screen->geometry();
+    return std::optional(MonitorGeometry{QRect(qRound(area.x() * scale), qRound(area.y() * scale),
+                                               qRound(area.width() * scale), qRound(area.height() * scale)),
+                                         scale});
+}
+
+bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close)
+        return QObject::eventFilter(watched, event);
+    const auto found = std::ranges::find(m_windows, watched, [](const auto& open) { return open->window; });
+    if (found == m_windows.end())
+        return false;
+    if ((*found)->context->windows().interceptClose()) {
+        event->ignore();
+        return true;
+    }
+    // An unheld close ends the window's page too, so its label is free again.
+    QMetaObject::invokeMethod(
+        this, [this, label = (*found)->context->label()] { destroy(label); }, Qt::QueuedConnection);
+    return false;
 }
 
 void centreOnScreen(QWindow& window) {

@@ -32,7 +32,10 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_languageStore(environment.storage, m_writer, m_translator)
     , m_theme(nullptr)
     , m_uiPreferences(environment.storage, m_writer, nullptr)
-    , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme) {
+    , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme)
+    , m_windows(m_label, environment.windows)
+    , m_page(m_windows, m_scheduler, m_clock, m_route)
+    , m_roomHandover(m_windows, m_toasts) {
 }
 
 WindowContext::~WindowContext() {
@@ -60,6 +63,8 @@ void WindowContext::attachTo(QQmlEngine& engine) {
     QJSEngine::setObjectOwnership(&m_toasts, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_theme, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_uiPreferences, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_windows, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_page, QJSEngine::CppOwnership);
 }
 
 } // namespace tarnwick

@@ -10,7 +10,11 @@
 #include "theme/Theme.h"
 #include "theme/ThemeSync.h"
 #include "theme/UiPreferences.h"
+#include "timing/Clock.h"
 #include "timing/Scheduler.h"
+#include "window/RoomWindowHandover.h"
+#include "window/WindowPage.h"
+#include "window/WindowService.h"
 
 #include <QObject>
 
@@ -20,6 +24,7 @@ class QJSEngine;
 namespace tarnwick {
 
 class NativeBridge;
+class WindowSystem;
 
 /// What the process shares with every window: the settings, the shared local storage and the
 /// host's commands. Windows hold references to it; it outlives them.
@@ -30,6 +35,7 @@ struct AppEnvironment {
     NativeBridge* bridge = nullptr;                 ///< null outside the desktop host
     QString systemLanguage{};                       ///< the system's preferred language tag, e.g. "en-GB"
     const SystemColorScheme* colorScheme = nullptr; ///< the system's light or dark preference
+    WindowSystem* windows = nullptr;                ///< the host's windows; null outside the desktop host
 };
 
 /// Everything one window owns: its label and route, its language, its stores. Windows share no
@@ -58,6 +64,11 @@ public:
     LanguageStore& languageStore() { return m_languageStore; }
     Theme& theme() { return m_theme; }
     UiPreferences& uiPreferences() { return m_uiPreferences; }
+    const Clock& clock() const { return m_clock; }
+    WindowService& windows() { return m_windows; }
+    WindowPage& page() { return m_page; }
+    /// Used by the main window only: hands join answers to room windows.
+    RoomWindowHandover& roomHandover() { return m_roomHandover; }
 
 private:
     const AppEnvironment& m_environment;
@@ -71,6 +82,10 @@ private:
     Theme m_theme;
     UiPreferences m_uiPreferences;
     ThemeSync m_themeSync;
+    SystemClock m_clock;
+    WindowService m_windows;
+    WindowPage m_page;
+    RoomWindowHandover m_roomHandover;
 };
 
 } // namespace tarnwick

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "HostConfig.h"
+#include "QmlWarningGuard.h"
+#include "WindowHost.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+
+const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml"));
+const QString kRoom = QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e");
+
+JoinResponse joinAnswer() {
+    return JoinResponse{
+        .sessionToken = QStringLiteral("room-token"),
+        .expiresAt = 4'000'000'000'000,
+        .roomId = kRoom,
+        .roomTitle = QStringLiteral("Lobby"),
+        .identity = {QStringLiteral("3b241101-e2bb-4255-8caf-4136c566a962"), QStringLiteral("Sam"),
+                     JoinMode::Guest, std::nullopt, false},
+    };
+}
+
+} // namespace
+
+/// Real windows on the offscreen platform, each with its own engine and context.
+class WindowHostTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_storage = std::make_unique<LocalStorage>(m_dir.filePath(QStringLiteral("storage.json")));
+        m_environment = AppEnvironment{.settings = buildHostConfig(compiledSettings())->settings,
+                                       .storage = m_storage.get(),
+                                       .systemLanguage = QStringLiteral("en-US")};
+        m_host = std::make_unique<WindowHost>(m_environment);
+        QVERIFY(m_host->create(kMainLabel, QStringLiteral("/"), kMainWindow));
+    }
+    void cleanup() {
+        m_host.reset();
+        m_storage.reset();
+    }
+
+    void joinAnswerReachesTheRoomWindowOnce() {
+        test::QmlWarningGuard guard;
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 3), OpenOutcome::Created);
+        OpenWindow* room = m_host->find(QStringLiteral("room-") + kRoom);
+        QVERIFY(room);
+        QCOMPARE(room->window->title(), QStringLiteral("Lobby"));
+        QCOMPARE(room->window->size(), QSize(1150, 740));
+        QCOMPARE(room->window->minimumSize(), QSize(820, 560));
+        QVERIFY(room->window->isVisible());
+        QVERIFY(!room->window->transientParent());
+        QVERIFY(!room->window->flags().testFlag(Qt::Tool));
+        QTRY_COMPARE(room->context->page().state(), WindowPage::State::In);
+        QCOMPARE(room->context->page().joinResponse(), std::optional(joinAnswer()));
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 3), OpenOutcome::Focused);
+    }
+
+    void ownedWindowHasNoTaskbarEntryAndItsOwnerAsParent() {
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
+        WindowService& room = m_host->find(QStringLiteral("room-") + kRoom)->context->windows();
+        QCOMPARE(room.openOrFocus(labelFor({WindowKind::Me, kRoom}),
+                                  WindowOptions::forWindow({WindowKind::Me, kRoom}, QStringLiteral("Me"))),
+                 OpenOutcome::Created);
+        const OpenWindow* me = m_host->find(labelFor({WindowKind::Me, kRoom}));
+        QVERIFY(me);
+        QCOMPARE(me->window->transientParent(), m_host->find(QStringLiteral("room-") + kRoom)->window);
+        QVERIFY(me->window->flags().testFlag(Qt::Tool));
+        QVERIFY(me->window->flags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(me->window->minimumSize(), QSize(327, 600));
+        QCOMPARE(me->window->maximumSize(), QSize(327, 600));
+        // Owned windows cannot be maximized, also not through the window service.
+        me->context->windows().toggleMaximize();
+        QVERIFY(!me->context->windows().isMaximized());
+    }
+
+    void accountWindowLandsBesideTheManagementWindow_data() {
+        QTest::addColumn<int>("managementX");
+        QTest::addColumn<int>("expectedX");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Room for 8 + 292 to the right of the right edge; then none, so it goes left, off screen.
+        QTest::newRow("right") << screen.x() - 918 - 100 << screen.x() - 918 - 100 + 918 + 8;
+        QTest::newRow("left") << screen.right() - 918 << screen.right() - 918 - 8 - 292;
+    }
+    void accountWindowLandsBesideTheManagementWindow() {
+        QFETCH(int, managementX);
+        QFETCH(int, expectedX);
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
+        WindowService& room = m_host->find(QStringLiteral("room-") + kRoom)->context->windows();
+        const WindowAddress management{WindowKind::RoomManagement, kRoom};
+        QVERIFY(room.openOrFocus(labelFor(management),
+                                 WindowOptions::forWindow(management, QStringLiteral("Room Management"),
+                                                          QPoint(managementX, 40))));
+        WindowService& manager = m_host->find(labelFor(management))->context->windows();
+        const auto position = manager.placeBeside(292);
+        QCOMPARE(position, std::optional(QPoint(expectedX, 40)));
+
+        const WindowAddress account{WindowKind::Account, kRoom};
+        QVERIFY(manager.openOrFocus(
+            labelFor(account), WindowOptions::forWindow(account, QStringLiteral("Add account"), position)));
+        const OpenWindow* opened = m_host->find(labelFor(account));
+        QCOMPARE(opened->window->position(), QPoint(expectedX, 40));
+        QCOMPARE(opened->window->transientParent(), m_host->find(labelFor(management))->window);
+    }
+
+    void closeRequestWaitsForTheHandler() {
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
+        const QString label = QStringLiteral("room-") + kRoom;
+        OpenWindow* room = m_host->find(label);
+        bool handled = false;
+        room->context->windows().onCloseRequested([&]() -> QCoro::Task<> {
+            handled = true;
+            co_return;
+        });
+        room->window->close();
+        QVERIFY(handled);
+        QVERIFY(!m_host->find(label));
+        // The label is free again: the window can be opened anew.
+        QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 0), OpenOutcome::Created);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalStorage> m_storage;
+    AppEnvironment m_environment;
+    std::unique_ptr<WindowHost> m_host;
+};
+
+QTEST_MAIN(WindowHostTest)
+#include "tst_window_host.moc"
