@@ -9,6 +9,9 @@ class Membership;
 class SelfService;
 class ModerationService;
 class ChatService;
+class RoomConfigService;
+class GateService;
+class BanService;
 struct Caller;
 } // namespace tarnwick::devservice
 
@@ -27,5 +30,12 @@ void installParticipants(RestApi& api, Membership& membership, SelfService& self
 /// Mute, unmute, kick, ban and warn a participant; delete a line or clear the chat.
 void installModeration(RestApi& api, Membership& membership, ModerationService& moderation,
                        ChatService& chat);
+
+/// Room settings, voice settings, the lock record and who may enter a locked room.
+void installConfig(RestApi& api, Membership& membership, RoomConfigService& config);
+/// The entry gate's knock list and answers.
+void installGate(RestApi& api, Membership& membership, GateService& gate);
+/// Ban lists, lifting bans, blocked countries.
+void installBans(RestApi& api, Membership& membership, BanService& bans);
 
 } // namespace tarnwick::devservice::api

@@ -49,7 +49,10 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_membership(m_core)
     , m_self(m_core)
     , m_chat(m_core)
-    , m_moderation(m_core, m_membership)
+    , m_bans(m_core)
+    , m_moderation(m_core, m_membership, m_bans)
+    , m_config(m_core)
+    , m_gate(m_core, m_membership, m_bans)
     , m_methods(m_core, m_chat)
     , m_hub(m_core, m_membership, m_methods)
     , m_api(m_options.envelope)
@@ -58,6 +61,9 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installJoining(m_api, m_membership);
     api::installParticipants(m_api, m_membership, m_self);
     api::installModeration(m_api, m_membership, m_moderation, m_chat);
+    api::installConfig(m_api, m_membership, m_config);
+    api::installGate(m_api, m_membership, m_gate);
+    api::installBans(m_api, m_membership, m_bans);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
 

@@ -3,8 +3,10 @@
 
 #include "api/RestApi.h"
 #include "domain/ChatService.h"
+#include "domain/GateService.h"
 #include "domain/Membership.h"
 #include "domain/ModerationService.h"
+#include "domain/RoomConfigService.h"
 #include "domain/SelfService.h"
 #include "http/HttpServer.h"
 #include "hub/HubServer.h"
@@ -55,7 +57,10 @@ private:
     Membership m_membership;
     SelfService m_self;
     ChatService m_chat;
+    BanService m_bans;
     ModerationService m_moderation;
+    RoomConfigService m_config;
+    GateService m_gate;
     hub::RoomHubMethods m_methods;
     hub::HubServer m_hub;
     api::RestApi m_api;

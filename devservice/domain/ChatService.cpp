@@ -2,7 +2,7 @@
 #include "domain/ChatService.h"
 
 #include "core/Time.h"
-#include "domain/SelfService.h"
+#include "domain/Access.h"
 
 #include <QRegularExpression>
 
@@ -142,10 +142,7 @@ Result<void> ChatService::deleteLine(const Caller& caller, const QUuid& messageI
 
 Result<void> ChatService::clear(const Caller& caller) {
     const Participant& actor = caller.participant;
-    if (!isModerator(actor.displayRank()) ||
-        !permissionsOf(caller.room, actor).contains(QStringLiteral("CLEAR_CHAT")))
-        return fail(actor.mode == JoinMode::Guest ? QStringLiteral("GUEST_NOT_ALLOWED")
-                                                  : QStringLiteral("RANK_TOO_LOW"));
+    TW_CHECK(access::holds(caller, QStringLiteral("CLEAR_CHAT")));
     caller.room.chat.clear();
     m_core.events.send(
         caller.room.everyone(), QStringLiteral("ChatCleared"),

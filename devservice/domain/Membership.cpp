@@ -112,9 +112,8 @@ void Membership::knocksChanged(const Room& room) {
 Result<void> Membership::passGate(Room& room, const JoinRequest& request, const Account* account) {
     if (!room.lock.locked)
         return {};
-    const DisplayRank rank =
-        account ? displayRank(request.mode, account->rank, account->masterGirl) : DisplayRank::Guest;
-    if (isModerator(rank) || (account && room.lockAllowed.contains(account->id)))
+    // While locked only roots and the accounts on the room's list come straight in.
+    if (account && (account->rank == Rank::Root || room.lockAllowed.contains(account->id)))
         return {};
     if (room.lock.membersOnly() && !room.lock.entryGatewayEnabled)
         return account ? Result<void>{} : fail(QStringLiteral("ROOM_LOCKED"));
@@ -139,6 +138,7 @@ Result<void> Membership::passGate(Room& room, const JoinRequest& request, const 
     knock.name = request.username;
     knock.mode = request.mode;
     knock.rank = account ? std::optional(account->rank) : std::nullopt;
+    knock.accountId = account ? std::optional(account->id) : std::nullopt;
     knock.country = m_core.options.localCountry;
     knock.address = request.address;
     knock.deviceId = request.deviceId;

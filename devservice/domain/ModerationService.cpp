@@ -2,29 +2,21 @@
 #include "domain/ModerationService.h"
 
 #include "core/Time.h"
-#include "domain/SelfService.h"
+#include "domain/Access.h"
 
 namespace tarnwick::devservice {
 
-ModerationService::ModerationService(ServiceCore& core, Membership& membership)
+ModerationService::ModerationService(ServiceCore& core, Membership& membership, BanService& bans)
     : m_core(core)
-    , m_membership(membership) {
+    , m_membership(membership)
+    , m_bans(bans) {
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_muteEnds.erase(participant.id); });
 }
 
-Result<void> ModerationService::holds(const Caller& caller, const QString& permission) const {
-    const Participant& actor = caller.participant;
-    if (actor.mode == JoinMode::Guest)
-        return fail(QStringLiteral("GUEST_NOT_ALLOWED"));
-    if (!isModerator(actor.displayRank()) || !permissionsOf(caller.room, actor).contains(permission))
-        return fail(QStringLiteral("RANK_TOO_LOW"));
-    return {};
-}
-
 Result<Participant*> ModerationService::target(const Caller& caller, const QUuid& targetId,
                                                const QString& permission) const {
-    TW_CHECK(holds(caller, permission));
+    TW_CHECK(access::holds(caller, permission));
     Participant* target = caller.room.participant(targetId);
     if (!target)
         return fail(QStringLiteral("PARTICIPANT_NOT_FOUND"));
@@ -97,24 +89,16 @@ Result<QJsonObject> ModerationService::ban(const Caller& caller, const QUuid& ta
                                            const std::optional<QString>& reason, std::optional<int> minutes) {
     TW_TRY(target, this->target(caller, targetId, QStringLiteral("DEVICE_BAN")));
     const Participant& banned = **target;
-    Ban record;
-    record.id = m_core.random.uuid();
-    record.accountId = banned.accountId;
-    record.name = banned.name;
-    record.reason = reason;
-    record.bannedBy = caller.participant.name;
-    record.createdAt = m_core.now();
-    record.expiresAt =
-        minutes ? std::optional(record.createdAt.addSecs(qint64{*minutes} * 60)) : std::nullopt;
-    record.country = banned.country;
-    record.deviceId = banned.deviceId;
-    record.address = banned.address;
-    caller.room.bans.push_back(record);
+    const Ban& record =
+        m_bans.add(caller.room, caller.participant,
+                   BanSubject{banned.name, banned.accountId, banned.deviceId, banned.address, banned.country},
+                   reason, minutes);
+    const QJsonObject answer = record.toJson();
     audit(caller.room, caller.participant, QStringLiteral("room.participant_banned"), banned,
           QJsonObject{{QStringLiteral("minutes"), minutes ? QJsonValue(*minutes) : QJsonValue()},
                       {QStringLiteral("reason"), reason ? QJsonValue(*reason) : QJsonValue()}});
     m_membership.end(caller.room, targetId, QStringLiteral("BANNED"));
-    return record.toJson();
+    return answer;
 }
 
 Result<void> ModerationService::warn(const Caller& caller, const QUuid& targetId, const QString& message) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Membership.h"
+#include "domain/BanService.h"
 
 #include <map>
 
@@ -11,7 +11,7 @@ namespace tarnwick::devservice {
 /// rules and the actor's permissions.
 class ModerationService {
 public:
-    ModerationService(ServiceCore& core, Membership& membership);
+    ModerationService(ServiceCore& core, Membership& membership, BanService& bans);
 
     /// Mutes for `minutes`, or until unmuted when none.
     Result<void> mute(const Caller& caller, const QUuid& targetId, std::optional<int> minutes);
@@ -24,12 +24,11 @@ public:
 
     /// The target of an action that needs `permission`, if the caller may act on them.
     Result<Participant*> target(const Caller& caller, const QUuid& targetId, const QString& permission) const;
-    /// Whether the caller holds a permission as a moderator; the refusal names why not.
-    Result<void> holds(const Caller& caller, const QString& permission) const;
 
 private:
     ServiceCore& m_core;
     Membership& m_membership;
+    BanService& m_bans;
     std::map<QUuid, Timer> m_muteEnds;
 
     void audit(Room& room, const Participant& actor, const QString& action, const Participant& target,

@@ -44,6 +44,7 @@ struct Knock {
     QString name;
     JoinMode mode = JoinMode::Guest;
     std::optional<Rank> rank;
+    std::optional<QUuid> accountId;
     std::optional<QString> country;
     std::optional<QString> address;
     std::optional<QString> deviceId;

@@ -10,7 +10,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Setup { Open, NoGuests, OnHold, Full, Locked, MembersOnly, Gate, DeviceBanned, CountryBlocked };
+enum class Setup {
+    Open,
+    NoGuests,
+    OnHold,
+    Full,
+    Locked,
+    LockedWithList,
+    MembersOnly,
+    Gate,
+    DeviceBanned,
+    CountryBlocked
+};
 
 void apply(RoomFixture& f, Setup setup) {
     Room& room = *f.room;
@@ -29,6 +40,10 @@ void apply(RoomFixture& f, Setup setup) {
         break;
     case Setup::Locked:
         room.lock.locked = true;
+        break;
+    case Setup::LockedWithList:
+        room.lock.locked = true;
+        room.lockAllowed.insert(room.accountNamed(QStringLiteral("member"))->id);
         break;
     case Setup::MembersOnly:
         room.lock.locked = true;
@@ -116,16 +131,22 @@ private slots:
         QTest::newRow("locked, member")
             << Setup::Locked << RoomFixture::member(QStringLiteral("member")) << "ROOM_LOCKED"
             << "";
-        QTest::newRow("locked, admin passes")
-            << Setup::Locked << RoomFixture::member(QStringLiteral("admin")) << ok << "ADMIN";
+        QTest::newRow("locked, admin")
+            << Setup::Locked << RoomFixture::member(QStringLiteral("admin")) << "ROOM_LOCKED"
+            << "";
+        QTest::newRow("locked, root passes") << Setup::Locked << RoomFixture::root() << ok << "ROOT";
+        QTest::newRow("locked, listed account passes")
+            << Setup::LockedWithList << RoomFixture::member(QStringLiteral("member")) << ok << "MEMBER";
         QTest::newRow("members only, guest") << Setup::MembersOnly << guest << "ROOM_LOCKED"
                                              << "";
         QTest::newRow("members only, member")
             << Setup::MembersOnly << RoomFixture::member(QStringLiteral("member")) << ok << "MEMBER";
         QTest::newRow("gate, guest knocks") << Setup::Gate << guest << "ENTRY_PENDING"
                                             << "";
-        QTest::newRow("gate, master passes")
-            << Setup::Gate << RoomFixture::member(QStringLiteral("master")) << ok << "MASTER";
+        QTest::newRow("gate, master knocks")
+            << Setup::Gate << RoomFixture::member(QStringLiteral("master")) << "ENTRY_PENDING"
+            << "";
+        QTest::newRow("gate, root passes") << Setup::Gate << RoomFixture::root() << ok << "ROOT";
         QTest::newRow("banned device") << Setup::DeviceBanned << guest << "BANNED"
                                        << "";
         QTest::newRow("blocked country") << Setup::CountryBlocked << guest << "BANNED"
@@ -304,7 +325,7 @@ private slots:
     void knockAcceptedThenAdmittedWithTheSameId() {
         RoomFixture f;
         apply(f, Setup::Gate);
-        const QUuid staff = f.idOf(f.join(RoomFixture::member(QStringLiteral("admin"))));
+        const QUuid staff = f.idOf(f.join(RoomFixture::root()));
         JoinRequest request = RoomFixture::guest(QStringLiteral("Knocker"));
         request.knockId = f.random.uuid();
         f.log.clear();
