@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Tarnwick.Foundation
+import Tarnwick.Shell
 
 // The main window: created hidden by the host, which centres and shows it.
 Window {
@@ -15,6 +16,8 @@ Window {
     visible: false
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.titlebar
+
+    AboutDialog { id: about }
 
     WindowFrame {
         anchors.fill: parent
@@ -34,9 +37,18 @@ Window {
             }
         }
 
-        Rectangle {
-            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
-            color: Theme.background
+        Toolbar {
+            id: toolbar
+            visible: !Router.authLayout
+            anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
+            onAboutRequested: about.open()
+        }
+
+        PageArea {
+            anchors {
+                left: parent.left; right: parent.right; bottom: parent.bottom
+                top: toolbar.visible ? toolbar.bottom : titleBar.bottom
+            }
         }
     }
 

@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "routing/Router.h"
 
+#include "window/WindowContext.h"
+
+#include <QQmlEngine>
+
 namespace tarnwick {
 
 Router::Router(QString initialPath, QObject* parent)
     : QObject(parent) {
     settle(std::move(initialPath), false, {});
+}
+
+Router* Router::create(QQmlEngine* engine, QJSEngine*) {
+    // Owned by the engine: one per window, gone with it.
+    return new Router(WindowContext::of(engine).route());
 }
 
 void Router::navigate(const QString& path, bool replace) {

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace tarnwick {
 
 /// A window's current route: navigation with a history, guards applied on every change
@@ -14,7 +17,7 @@ namespace tarnwick {
 class Router : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Each window owns its router")
+    QML_SINGLETON
     Q_PROPERTY(QString path READ path NOTIFY changed)
     Q_PROPERTY(QString routeKey READ routeKey NOTIFY changed)
     Q_PROPERTY(QVariantMap params READ params NOTIFY changed)
@@ -22,9 +25,12 @@ class Router : public QObject {
     Q_PROPERTY(bool showSplash READ showSplash NOTIFY changed)
     Q_PROPERTY(bool notFound READ notFound NOTIFY changed)
     Q_PROPERTY(QString from READ from NOTIFY changed)
+    Q_PROPERTY(bool authLayout READ authLayout NOTIFY changed)
 
 public:
     explicit Router(QString initialPath, QObject* parent = nullptr);
+    /// The window's router, starting at the window's route.
+    static Router* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString path() const { return m_match.path; }
     QString routeKey() const { return m_match.route ? m_match.route->key : QString(); }
@@ -33,6 +39,7 @@ public:
     bool showSplash() const { return m_splash; }
     bool notFound() const { return !m_match.route; }
     QString from() const { return m_from; }
+    bool authLayout() const { return m_match.route && m_match.route->layout == RouteLayout::Auth; }
     const QStringList& history() const { return m_history; }
 
     Q_INVOKABLE void navigate(const QString& path, bool replace = false);
