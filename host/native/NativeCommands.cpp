@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "native/NativeCommands.h"
 
+#include "Platform.h"
 #include "native/InstallerLanguage.h"
 
 #include <QJsonObject>
@@ -31,15 +32,10 @@ std::expected<QString, QString> keyArgument(const QJsonObject& args, const QStri
 }
 
 QJsonObject appInfo() {
-#ifdef Q_OS_WIN
-    const QString platform = QStringLiteral("windows");
-#else
-    const QString platform = QStringLiteral("linux");
-#endif
     return QJsonObject{
         {QStringLiteral("version"), QString::fromLatin1(NativeCommands::kVersion)},
         {QStringLiteral("qtVersion"), QString::fromLatin1(qVersion())},
-        {QStringLiteral("platform"), platform},
+        {QStringLiteral("platform"), osFamily()},
     };
 }
 

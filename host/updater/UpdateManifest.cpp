@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "updater/UpdateManifest.h"
 
+#include "Platform.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
@@ -9,14 +11,9 @@
 namespace tarnwick {
 
 QString currentPlatformKey() {
-#ifdef Q_OS_WIN
-    const QString os = QStringLiteral("windows");
-#else
-    const QString os = QStringLiteral("linux");
-#endif
     const QString arch =
         QSysInfo::currentCpuArchitecture() == u"arm64" ? QStringLiteral("aarch64") : QStringLiteral("x86_64");
-    return os + u'-' + arch;
+    return osFamily() + u'-' + arch;
 }
 
 std::expected<std::optional<UpdateRelease>, QString>
