@@ -12,6 +12,8 @@ class ChatService;
 class RoomConfigService;
 class GateService;
 class BanService;
+class VoiceService;
+class VoteService;
 struct Caller;
 } // namespace tarnwick::devservice
 
@@ -37,5 +39,10 @@ void installConfig(RestApi& api, Membership& membership, RoomConfigService& conf
 void installGate(RestApi& api, Membership& membership, GateService& gate);
 /// Ban lists, lifting bans, blocked countries.
 void installBans(RestApi& api, Membership& membership, BanService& bans);
+
+/// Voice token and permissions, the caller's mic, hand and camera places, and staff control of others'.
+void installVoice(RestApi& api, Membership& membership, VoiceService& voice);
+/// Votes and announcements.
+void installVotes(RestApi& api, Membership& membership, VoteService& votes);
 
 } // namespace tarnwick::devservice::api

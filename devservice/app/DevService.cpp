@@ -50,7 +50,9 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_self(m_core)
     , m_chat(m_core)
     , m_bans(m_core)
-    , m_moderation(m_core, m_membership, m_bans)
+    , m_voice(m_core)
+    , m_votes(m_core)
+    , m_moderation(m_core, m_membership, m_bans, m_voice)
     , m_config(m_core)
     , m_gate(m_core, m_membership, m_bans)
     , m_methods(m_core, m_chat)
@@ -64,6 +66,8 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installConfig(m_api, m_membership, m_config);
     api::installGate(m_api, m_membership, m_gate);
     api::installBans(m_api, m_membership, m_bans);
+    api::installVoice(m_api, m_membership, m_voice);
+    api::installVotes(m_api, m_membership, m_votes);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
 

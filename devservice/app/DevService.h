@@ -8,6 +8,8 @@
 #include "domain/ModerationService.h"
 #include "domain/RoomConfigService.h"
 #include "domain/SelfService.h"
+#include "domain/VoiceService.h"
+#include "domain/VoteService.h"
 #include "http/HttpServer.h"
 #include "hub/HubServer.h"
 #include "hub/RoomHubMethods.h"
@@ -44,6 +46,8 @@ public:
     ServiceCore& core() { return m_core; }
     Membership& membership() { return m_membership; }
     ChatService& chat() { return m_chat; }
+    VoiceService& voice() { return m_voice; }
+    VoteService& votes() { return m_votes; }
     hub::HubServer& hub() { return m_hub; }
     Random& demoRandom() { return m_demoRandom; }
     /// Open HTTP connections (upgraded ones not counted).
@@ -58,6 +62,8 @@ private:
     SelfService m_self;
     ChatService m_chat;
     BanService m_bans;
+    VoiceService m_voice;
+    VoteService m_votes;
     ModerationService m_moderation;
     RoomConfigService m_config;
     GateService m_gate;

@@ -6,10 +6,12 @@
 
 namespace tarnwick::devservice {
 
-ModerationService::ModerationService(ServiceCore& core, Membership& membership, BanService& bans)
+ModerationService::ModerationService(ServiceCore& core, Membership& membership, BanService& bans,
+                                     VoiceService& voice)
     : m_core(core)
     , m_membership(membership)
-    , m_bans(bans) {
+    , m_bans(bans)
+    , m_voice(voice) {
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_muteEnds.erase(participant.id); });
 }
@@ -40,6 +42,8 @@ Result<void> ModerationService::mute(const Caller& caller, const QUuid& targetId
                                      std::optional<int> minutes) {
     TW_TRY(target, this->target(caller, targetId, QStringLiteral("MUTE")));
     Participant& muted = **target;
+    // A muted person may not talk or film either.
+    m_voice.silence(caller.room, muted);
     muted.muted = true;
     muted.mutedUntil = minutes ? std::optional(m_core.now().addSecs(qint64{*minutes} * 60)) : std::nullopt;
     const QUuid roomId = caller.room.id;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "domain/BanService.h"
+#include "domain/VoiceService.h"
 
 #include <map>
 
@@ -11,7 +12,7 @@ namespace tarnwick::devservice {
 /// rules and the actor's permissions.
 class ModerationService {
 public:
-    ModerationService(ServiceCore& core, Membership& membership, BanService& bans);
+    ModerationService(ServiceCore& core, Membership& membership, BanService& bans, VoiceService& voice);
 
     /// Mutes for `minutes`, or until unmuted when none.
     Result<void> mute(const Caller& caller, const QUuid& targetId, std::optional<int> minutes);
@@ -29,6 +30,7 @@ private:
     ServiceCore& m_core;
     Membership& m_membership;
     BanService& m_bans;
+    VoiceService& m_voice;
     std::map<QUuid, Timer> m_muteEnds;
 
     void audit(Room& room, const Participant& actor, const QString& action, const Participant& target,

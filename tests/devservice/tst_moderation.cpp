@@ -18,7 +18,8 @@ namespace {
 /// The room logic of moderation on top of the room fixture, with people of every rank inside.
 struct Moderation : RoomFixture {
     BanService bans{core};
-    ModerationService moderation{core, membership, bans};
+    VoiceService voice{core};
+    ModerationService moderation{core, membership, bans, voice};
     RoomConfigService config{core};
     GateService gate{core, membership, bans};
     QHash<QString, QString> tokens;
