@@ -71,6 +71,7 @@ std::expected<OpenWindow*, QString> WindowHost::boot(const QString& label, const
     bootstrap.info(QStringLiteral("Application bootstrapped"));
     // The language start-up cannot fail in a way that stops the window; it logs its own problems.
     runLanguageStartup(open->context->languageStore(), m_environment.bridge, m_environment.systemLanguage);
+    open->context->account().start();
 
     open->engine = std::make_unique<QQmlApplicationEngine>();
     open->context->attachTo(*open->engine);

@@ -48,6 +48,12 @@ void AccountSession::registerHandlers() {
     });
 }
 
+void AccountSession::start() {
+    registerHandlers();
+    // Settles on its own: the status changes when it is done.
+    restoreSession();
+}
+
 AsyncResult<AccountUser> AccountSession::login(LoginForm form) {
     if (const std::optional<SchemaFailure> problems = validate(form))
         co_return std::unexpected(normalize(*problems, m_translator));

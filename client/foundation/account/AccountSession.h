@@ -37,6 +37,8 @@ public:
 
     /// Registers this session's refresh and expiry handlers with the HTTP client.
     void registerHandlers();
+    /// The window's boot step: registers the handlers and starts the restore without waiting.
+    void start();
 
     /// Signs in; an invalid form fails with kind validation before any request. Errors leave the
     /// session as it was.

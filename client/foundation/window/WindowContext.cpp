@@ -35,7 +35,12 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme)
     , m_windows(m_label, environment.windows)
     , m_page(m_windows, m_scheduler, m_clock, m_route)
-    , m_roomHandover(m_windows, m_toasts) {
+    , m_roomHandover(m_windows, m_toasts)
+    , m_tokens(SecureStorage::choose(isDesktop(), settings().isDevelopment(), environment.storage, m_writer))
+    , m_http(HttpClientConfig{settings().apiBaseUrl, std::chrono::milliseconds(settings().apiTimeoutMs)},
+             m_tokens, m_scheduler, m_translator)
+    , m_account(m_http, m_tokens, m_clock, m_translator)
+    , m_liveChannelGate(m_account, m_tokens, [this]() -> LiveChannel& { return liveChannel(); }) {
 }
 
 WindowContext::~WindowContext() {
@@ -53,6 +58,12 @@ WindowContext& WindowContext::of(const QJSEngine* engine) {
     return *context;
 }
 
+LiveChannel& WindowContext::liveChannel() {
+    if (!m_liveChannel)
+        m_liveChannel = std::make_unique<LiveChannel>(QUrl(settings().wsUrl), m_scheduler);
+    return *m_liveChannel;
+}
+
 void WindowContext::attachTo(QQmlEngine& engine) {
     contexts().insert(&engine, this);
     // Qt 6.4 does not look for the compiled-in modules' qmldir files by itself; without it QML
@@ -63,6 +74,7 @@ void WindowContext::attachTo(QQmlEngine& engine) {
     QJSEngine::setObjectOwnership(&m_toasts, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_theme, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_uiPreferences, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_account, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_windows, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_page, QJSEngine::CppOwnership);
 }

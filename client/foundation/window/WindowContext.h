@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "account/AccountSession.h"
+#include "account/LiveChannel.h"
+#include "account/LiveChannelGate.h"
 #include "errors/ToastQueue.h"
+#include "http/HttpClient.h"
+#include "http/TokenStore.h"
 #include "i18n/LanguageStore.h"
 #include "i18n/Translator.h"
 #include "settings/Constants.h"
@@ -69,6 +74,11 @@ public:
     WindowPage& page() { return m_page; }
     /// Used by the main window only: hands join answers to room windows.
     RoomWindowHandover& roomHandover() { return m_roomHandover; }
+    TokenStore& tokens() { return m_tokens; }
+    HttpClient& http() { return m_http; }
+    AccountSession& account() { return m_account; }
+    /// The account live channel at WS_URL, made on first use.
+    LiveChannel& liveChannel();
 
 private:
     const AppEnvironment& m_environment;
@@ -86,6 +96,11 @@ private:
     WindowService m_windows;
     WindowPage m_page;
     RoomWindowHandover m_roomHandover;
+    TokenStore m_tokens;
+    HttpClient m_http;
+    AccountSession m_account;
+    std::unique_ptr<LiveChannel> m_liveChannel;
+    LiveChannelGate m_liveChannelGate;
 };
 
 } // namespace tarnwick
