@@ -3,6 +3,7 @@
 
 #include "i18n/LanguageStore.h"
 #include "logging/Logger.h"
+#include "query/CacheTriggers.h"
 
 #include <QScreen>
 
@@ -89,6 +90,8 @@ std::expected<OpenWindow*, QString> WindowHost::boot(const QString& label, const
     WindowService& service = open->context->windows();
     connect(open->window, &QWindow::widthChanged, &service, &WindowService::resized);
     connect(open->window, &QWindow::heightChanged, &service, &WindowService::resized);
+    // Refetch intervals pause while the window is hidden or minimized.
+    followWindow(open->context->queryCache(), *open->window);
     if (label == kMainLabel)
         open->context->roomHandover().start();
     m_windows.push_back(std::move(open));

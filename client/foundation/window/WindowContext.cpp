@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/WindowContext.h"
 
+#include "query/CacheTriggers.h"
+
 #include <QHash>
 #include <QQmlEngine>
 #include <atomic>
@@ -33,6 +35,7 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_theme(nullptr)
     , m_uiPreferences(environment.storage, m_writer, nullptr)
     , m_themeSync(m_uiPreferences, m_theme, environment.colorScheme)
+    , m_queryCache(m_scheduler, m_clock)
     , m_windows(m_label, environment.windows)
     , m_page(m_windows, m_scheduler, m_clock, m_route)
     , m_roomHandover(m_windows, m_toasts)
@@ -41,6 +44,7 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
              m_tokens, m_scheduler, m_translator)
     , m_account(m_http, m_tokens, m_clock, m_translator)
     , m_liveChannelGate(m_account, m_tokens, [this]() -> LiveChannel& { return liveChannel(); }) {
+    followNetwork(m_queryCache);
 }
 
 WindowContext::~WindowContext() {

@@ -9,6 +9,7 @@
 #include "http/TokenStore.h"
 #include "i18n/LanguageStore.h"
 #include "i18n/Translator.h"
+#include "query/QueryCache.h"
 #include "settings/Constants.h"
 #include "settings/Settings.h"
 #include "storage/LocalStorage.h"
@@ -70,6 +71,7 @@ public:
     Theme& theme() { return m_theme; }
     UiPreferences& uiPreferences() { return m_uiPreferences; }
     const Clock& clock() const { return m_clock; }
+    QueryCache& queryCache() { return m_queryCache; }
     WindowService& windows() { return m_windows; }
     WindowPage& page() { return m_page; }
     /// Used by the main window only: hands join answers to room windows.
@@ -93,6 +95,7 @@ private:
     UiPreferences m_uiPreferences;
     ThemeSync m_themeSync;
     SystemClock m_clock;
+    QueryCache m_queryCache;
     WindowService m_windows;
     WindowPage m_page;
     RoomWindowHandover m_roomHandover;
