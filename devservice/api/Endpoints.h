@@ -14,6 +14,8 @@ class GateService;
 class BanService;
 class VoiceService;
 class VoteService;
+class AccountService;
+class ManagementService;
 struct Caller;
 } // namespace tarnwick::devservice
 
@@ -44,5 +46,10 @@ void installBans(RestApi& api, Membership& membership, BanService& bans);
 void installVoice(RestApi& api, Membership& membership, VoiceService& voice);
 /// Votes and announcements.
 void installVotes(RestApi& api, Membership& membership, VoteService& votes);
+
+/// Room accounts, their passwords, one's own password and the room password.
+void installAccounts(RestApi& api, Membership& membership, AccountService& accounts);
+/// Overview, backups, audit log and moderator reports.
+void installManagement(RestApi& api, Membership& membership, ManagementService& management);
 
 } // namespace tarnwick::devservice::api

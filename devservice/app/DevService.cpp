@@ -55,6 +55,8 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_moderation(m_core, m_membership, m_bans, m_voice)
     , m_config(m_core)
     , m_gate(m_core, m_membership, m_bans)
+    , m_accounts(m_core, m_membership)
+    , m_management(m_core, m_config)
     , m_methods(m_core, m_chat)
     , m_hub(m_core, m_membership, m_methods)
     , m_api(m_options.envelope)
@@ -68,6 +70,8 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installBans(m_api, m_membership, m_bans);
     api::installVoice(m_api, m_membership, m_voice);
     api::installVotes(m_api, m_membership, m_votes);
+    api::installAccounts(m_api, m_membership, m_accounts);
+    api::installManagement(m_api, m_membership, m_management);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "api/RestApi.h"
+#include "domain/AccountService.h"
 #include "domain/ChatService.h"
 #include "domain/GateService.h"
+#include "domain/ManagementService.h"
 #include "domain/Membership.h"
 #include "domain/ModerationService.h"
 #include "domain/RoomConfigService.h"
@@ -67,6 +69,8 @@ private:
     ModerationService m_moderation;
     RoomConfigService m_config;
     GateService m_gate;
+    AccountService m_accounts;
+    ManagementService m_management;
     hub::RoomHubMethods m_methods;
     hub::HubServer m_hub;
     api::RestApi m_api;
