@@ -166,6 +166,7 @@ private slots:
             QTRY_COMPARE(f.scheduler.delays.size(), asked + 1); // the refused attempt asked for the next wait
         }
         QCOMPARE(f.scheduler.delays, expected);
+        QVERIFY(log.contains(LogLevel::Warn, QStringLiteral("app:ws"), QStringLiteral("socket error")));
 
         QVERIFY(f.server.setWebSocketsAccepted(true));
         f.scheduler.delays.clear();

@@ -53,8 +53,9 @@ QString liveStatusName(LiveStatus status) {
 }
 
 void LiveChannel::SocketDeleter::operator()(QWebSocket* socket) const {
-    // Often inside one of the socket's own signals: silence it and let the event loop delete it.
-    socket->disconnect();
+    // Often inside one of the socket's own signals: cut it off from the channel and let the event
+    // loop delete it. Its error line stays, since Qt reports a refused connection after the close.
+    QObject::disconnect(socket, nullptr, channel, nullptr);
     socket->deleteLater();
 }
 
@@ -62,7 +63,8 @@ LiveChannel::LiveChannel(QUrl address, Scheduler& scheduler, RandomSource random
     : QObject(parent)
     , m_address(std::move(address))
     , m_scheduler(scheduler)
-    , m_random(std::move(random)) {
+    , m_random(std::move(random))
+    , m_socket(nullptr, SocketDeleter{this}) {
 }
 
 LiveChannel::~LiveChannel() {
@@ -130,9 +132,9 @@ void LiveChannel::connectSocket() {
     QWebSocket& socket = *m_socket;
     QObject::connect(&socket, &QWebSocket::connected, this, &LiveChannel::handleOpened);
     QObject::connect(&socket, &QWebSocket::textMessageReceived, this, &LiveChannel::handleFrame);
-    QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] {
-        wsLog().warn(QStringLiteral("socket error"), QJsonValue(m_socket->errorString()));
-    });
+    QObject::connect(
+        &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
+        [&socket] { wsLog().warn(QStringLiteral("socket error"), QJsonValue(socket.errorString())); });
     QObject::connect(&socket, &QWebSocket::disconnected, this, &LiveChannel::handleClosed);
     socket.open(url);
 }

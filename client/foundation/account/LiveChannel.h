@@ -55,6 +55,7 @@ public:
 
 private:
     struct SocketDeleter {
+        const QObject* channel;
         void operator()(QWebSocket* socket) const;
     };
 

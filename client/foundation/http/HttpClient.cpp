@@ -65,6 +65,17 @@ std::expected<QJsonValue, Failure> successValue(const QByteArray& body) {
     return *value;
 }
 
+// Any JSON value as compact text; QJsonDocument alone writes only objects and arrays.
+QByteArray jsonText(const QJsonValue& value) {
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
+}
+
+// The refresh request itself is never refreshed, whatever options its caller gave.
+bool isRefreshRequest(const QString& path) {
+    static const QString refreshPath = apiPath(u"auth.refresh").value();
+    return path == refreshPath;
+}
+
 bool isUnauthorized(const std::expected<QJsonValue, Failure>& outcome) {
     if (outcome)
         return false;
@@ -121,7 +132,7 @@ AsyncResult<QJsonValue> HttpClient::send(HttpMethod method, ApiPath path, QJsonV
 
     Outcome outcome = co_await exchange(call, authorization);
     const bool mayRefresh =
-        !call.options.skipAuth && !call.options.skipRefresh && call.path != *apiPath(u"auth.refresh");
+        !call.options.skipAuth && !call.options.skipRefresh && !isRefreshRequest(call.path);
     if (mayRefresh && isUnauthorized(outcome)) {
         const Result<SessionTokens> tokens = co_await m_refreshFlight.run([this] { return refreshTokens(); });
         if (!tokens) {
@@ -167,10 +178,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::exchange(const Call& call,
         request.setRawHeader("Authorization", "Bearer " + authorization->toUtf8());
     for (const auto& [name, value] : call.options.headers)
         request.setRawHeader(name, value);
-    const QByteArray body =
-        call.body.isUndefined()
-            ? QByteArray()
-            : QJsonDocument(QJsonArray{call.body}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
+    const QByteArray body = call.body.isUndefined() ? QByteArray() : jsonText(call.body);
 
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(
         m_network.sendCustomRequest(request, methodVerb(call.method), body));
