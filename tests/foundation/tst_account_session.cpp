@@ -6,6 +6,7 @@
 #include "account/LiveChannel.h"
 #include "account/LiveChannelGate.h"
 #include "i18n/Translator.h"
+#include "window/WindowContext.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -244,6 +245,26 @@ private slots:
         QCOMPARE(QCoro::waitFor(f.client.get(apiPath(u"auth.me"))).error().kind, ErrorKind::Auth);
         QCOMPARE(f.statuses, (QStringList{"authenticated", "unauthenticated"}));
         QCOMPARE(f.tokens.accessToken(), std::nullopt);
+    }
+
+    void windowStartsSignedOutWithoutRequests() {
+        test::TestHttpServer server;
+        AppEnvironment environment;
+        environment.settings.apiBaseUrl = server.baseUrl();
+        environment.settings.wsUrl = server.wsUrl().toString();
+        WindowContext window(environment, QStringLiteral("main"), QStringLiteral("/"));
+        QCOMPARE(window.account().status(), SessionStatus::Initializing);
+        window.account().start();
+        QCOMPARE(window.account().status(), SessionStatus::Unauthenticated);
+        QVERIFY(server.requests().empty());
+
+        // The start registered the session's handlers: a failing refresh ends the session.
+        window.tokens().setTokens({QStringLiteral("a1"), QStringLiteral("r1")});
+        server.answer(QStringLiteral("GET /auth/me"), errorReply(401, "TOKEN_EXPIRED"));
+        server.answer(QStringLiteral("POST /auth/refresh"), errorReply(401, "TOKEN_EXPIRED"));
+        QCOMPARE(QCoro::waitFor(window.http().get(apiPath(u"auth.me"))).error().kind, ErrorKind::Auth);
+        QCOMPARE(server.count(QStringLiteral("POST /auth/refresh")), 1);
+        QCOMPARE(window.tokens().refreshToken(), std::nullopt);
     }
 
     void gateConnectsTheChannelWhileSignedIn() {
