@@ -4,6 +4,10 @@ set -euo pipefail
 
 TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Let ccache reuse objects between clones in other folders (CI builds a fresh clone each time).
+export CCACHE_BASEDIR="$TARNWICK_ROOT"
+export CCACHE_NOHASHDIR=1
+
 # Installs the Debian packages listed in the given files that are not installed yet.
 ensure_packages() {
     local missing=()
