@@ -16,7 +16,6 @@ namespace {
 
 struct Parsed {
     DevServiceOptions options;
-    bool scripted = true;
 };
 
 std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
@@ -53,8 +52,18 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
     const QCommandLineOption logRequests(
         QStringLiteral("log-requests"),
         QStringLiteral("Prints one line per REST request (method, path, status)."));
-    parser.addOptions(
-        {port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret, logRequests});
+    const QCommandLineOption loadMembers(
+        QStringLiteral("load-members"), QStringLiteral("For benchmarks: this many extra members send lines."),
+        QStringLiteral("count"));
+    const QCommandLineOption loadRate(
+        QStringLiteral("load-rate"),
+        QStringLiteral("Lines per second the load members send together (default 10)."),
+        QStringLiteral("lines"), QStringLiteral("10"));
+    const QCommandLineOption loadRoom(QStringLiteral("load-room"),
+                                      QStringLiteral("Room id for the load (default the English Chat room)."),
+                                      QStringLiteral("id"));
+    parser.addOptions({port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret,
+                       logRequests, loadMembers, loadRate, loadRoom});
     parser.process(app);
 
     Parsed parsed;
@@ -103,7 +112,26 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
         }
         parsed.options.service.media = MediaServer{url, parser.value(mediaKey), parser.value(mediaSecret)};
     }
-    parsed.scripted = !parser.isSet(quiet);
+    parsed.options.scripted = !parser.isSet(quiet);
+    if (parser.isSet(loadMembers)) {
+        LoadOptions load;
+        load.members = parser.value(loadMembers).toInt(&ok);
+        if (!ok || load.members < 1 || load.members > 10000) {
+            err << "--load-members must be a number from 1 to 10000\n";
+            return std::nullopt;
+        }
+        load.linesPerSecond = parser.value(loadRate).toDouble(&ok);
+        if (!ok || load.linesPerSecond <= 0 || load.linesPerSecond > 100000) {
+            err << "--load-rate must be a positive number of lines per second (at most 100000)\n";
+            return std::nullopt;
+        }
+        load.roomId = parser.isSet(loadRoom) ? QUuid(parser.value(loadRoom)) : demo::rooms::english;
+        if (load.roomId.isNull()) {
+            err << "--load-room must be a room id\n";
+            return std::nullopt;
+        }
+        parsed.options.load = load;
+    }
     // Request lines carry paths only, never query strings or headers, so no token reaches the log.
     QLoggingCategory::setFilterRules(parser.isSet(logRequests) ? QStringLiteral("devservice.*.debug=true")
                                                                : QStringLiteral("devservice.*.debug=false"));

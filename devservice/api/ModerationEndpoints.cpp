@@ -82,6 +82,17 @@ void installModeration(RestApi& api, Membership& membership, ModerationService& 
         return ApiReply::noContent();
     });
 
+    api.add("GET", QStringLiteral("/rooms/{roomId}/chat/images/{imageId}"),
+            [&](const ApiCall& call) -> ApiResult {
+                TW_TRY(caller, roomCaller(call, membership));
+                TW_TRY(imageId, call.id(QStringLiteral("imageId"), QStringLiteral("IMAGE_NOT_FOUND")));
+                const auto png = chat.picture(caller->room, *imageId);
+                if (!png)
+                    return fail(QStringLiteral("IMAGE_NOT_FOUND"));
+                return ApiReply::response(http::HttpResponse::text(200, *png, "image/png")
+                                              .withHeader("Cache-Control", "private, max-age=3600"));
+            });
+
     api.add("DELETE", QStringLiteral("/rooms/{roomId}/chat/messages/{messageId}"),
             [&](const ApiCall& call) -> ApiResult {
                 TW_TRY(caller, roomCaller(call, membership));

@@ -4,7 +4,9 @@
 #include "api/Endpoints.h"
 #include "core/Time.h"
 #include "demo/DemoData.h"
+#include "demo/LoadGenerator.h"
 #include "demo/Pictures.h"
+#include "demo/ScriptedMembers.h"
 
 namespace tarnwick::devservice {
 
@@ -93,7 +95,24 @@ bool DevService::start() {
     if (!m_http.listen(QHostAddress::LocalHost, m_options.port))
         return false;
     demo::seed(m_core, m_membership, m_demoRandom, origin());
+    const demo::Stage stage{m_core, m_membership, m_chat, m_self, m_voice, m_votes};
+    if (m_options.scripted) {
+        m_scripted = std::make_unique<demo::ScriptedMembers>(
+            stage, m_demoRandom,
+            std::vector<QUuid>{demo::rooms::riyadh, demo::rooms::cairo, demo::rooms::english,
+                               demo::rooms::poetry, demo::rooms::handRaise, demo::rooms::gate});
+        m_scripted->start();
+    }
+    if (m_options.load) {
+        m_load = std::make_unique<demo::LoadGenerator>(stage, m_options.load->roomId, m_options.load->members,
+                                                       m_options.load->linesPerSecond);
+        m_load->start();
+    }
     return true;
+}
+
+quint64 DevService::loadLinesSent() const {
+    return m_load ? m_load->sent() : 0;
 }
 
 QString DevService::origin() const {

@@ -17,11 +17,27 @@
 #include "hub/RoomHubMethods.h"
 
 #include <QObject>
+#include <memory>
 
 namespace tarnwick::devservice {
 
+namespace demo {
+class ScriptedMembers;
+class LoadGenerator;
+} // namespace demo
+
+/// A benchmark load: members in one room sending lines at a total rate.
+struct LoadOptions {
+    int members = 0;
+    double linesPerSecond = 1;
+    QUuid roomId;
+};
+
 /// Settings of one run of the service.
 struct DevServiceOptions {
+    /// Whether the demo's members chat, come and go (off for tests).
+    bool scripted = false;
+    std::optional<LoadOptions> load;
     quint16 port = 5080;
     ServiceOptions service;
     std::optional<quint64> seed;
@@ -50,6 +66,8 @@ public:
     ChatService& chat() { return m_chat; }
     VoiceService& voice() { return m_voice; }
     VoteService& votes() { return m_votes; }
+    /// Lines the benchmark load has sent so far.
+    quint64 loadLinesSent() const;
     hub::HubServer& hub() { return m_hub; }
     Random& demoRandom() { return m_demoRandom; }
     /// Open HTTP connections (upgraded ones not counted).
@@ -75,6 +93,8 @@ private:
     hub::HubServer m_hub;
     api::RestApi m_api;
     http::HttpServer m_http;
+    std::unique_ptr<demo::ScriptedMembers> m_scripted;
+    std::unique_ptr<demo::LoadGenerator> m_load;
 
     void route(const http::HttpRequest& request, const http::Responder& responder);
     void serveMedia(const http::HttpRequest& request, const http::Responder& responder);

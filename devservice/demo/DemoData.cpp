@@ -174,6 +174,14 @@ QList<RoomPlan> plans() {
     return out;
 }
 
+// Residents who hold a rank: they moderate in scripted runs and give the members list colour.
+QHash<QString, std::optional<Rank>> residentRanks() {
+    return {{QStringLiteral("Sara"), Rank::Admin},
+            {QStringLiteral("Gatekeeper"), Rank::Admin},
+            {QStringLiteral("المنسق"), Rank::SuperAdmin},
+            {QStringLiteral("Layla"), Rank::Member}};
+}
+
 void addZones(Directory& directory, const QString& origin) {
     directory.addZone(Zone{QStringLiteral("featured"), QStringLiteral("Featured"), QStringLiteral("المميزة"),
                            QStringLiteral("⭐"), std::nullopt, std::nullopt});
@@ -247,6 +255,10 @@ void seed(ServiceCore& core, Membership& membership, Random& random, const QStri
             resident.name = name;
             const bool staff = plan.id == rooms::sales;
             resident.mode = staff ? JoinMode::Staff : JoinMode::Guest;
+            if (const auto rank = residentRanks().value(name)) {
+                resident.mode = JoinMode::Member;
+                resident.rank = *rank;
+            }
             resident.country = core.options.localCountry;
             membership.admitScripted(added, std::move(resident));
         }

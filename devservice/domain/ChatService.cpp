@@ -38,6 +38,9 @@ Result<void> ChatService::mayTalk(const Room&, const Participant& sender, const 
     const QDateTime now = m_core.now();
     if (sender.isMutedAt(now))
         return fail(QStringLiteral("MUTED"));
+    // The demo's own members talk as fast as their script says.
+    if (sender.scripted)
+        return {};
     std::deque<QDateTime>& recent = m_recent[sender.id];
     const QDateTime windowStart = now.addMSecs(-std::chrono::milliseconds(kBurstWindow).count());
     while (!recent.empty() && recent.front() <= windowStart)
@@ -86,6 +89,22 @@ Result<QJsonObject> ChatService::sendPrivate(Room& room, Participant& sender, co
     line.insert(QStringLiteral("toId"), idText(toId));
     m_core.events.send({toId}, QStringLiteral("PrivateMessage"), line);
     return line;
+}
+
+QUuid ChatService::storePicture(Room& room, QByteArray png) {
+    const QUuid id = m_core.random.uuid();
+    m_pictures.push_back(Picture{room.id, id, std::move(png)});
+    while (m_pictures.size() > kKeptPictures)
+        m_pictures.pop_front();
+    return id;
+}
+
+std::optional<QByteArray> ChatService::picture(const Room& room, const QUuid& imageId) const {
+    for (const Picture& picture : m_pictures) {
+        if (picture.id == imageId && picture.roomId == room.id)
+            return picture.png;
+    }
+    return std::nullopt;
 }
 
 void ChatService::setTyping(Room& room, const Participant& participant, bool typing) {

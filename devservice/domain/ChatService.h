@@ -27,6 +27,7 @@ public:
     static constexpr int kBurst = 10;
     static constexpr std::chrono::seconds kBurstWindow{10};
     static constexpr std::size_t kKeptLines = 1000;
+    static constexpr std::size_t kKeptPictures = 100;
 
     explicit ChatService(ServiceCore& core)
         : m_core(core) {}
@@ -44,12 +45,23 @@ public:
     Result<void> deleteLine(const Caller& caller, const QUuid& messageId);
     Result<void> clear(const Caller& caller);
 
+    /// Keeps a picture for the room's chat and answers its id; the oldest go when too many are kept.
+    QUuid storePicture(Room& room, QByteArray png);
+    /// A picture of the room's chat, or none.
+    std::optional<QByteArray> picture(const Room& room, const QUuid& imageId) const;
+
     /// Forgets the sending history of someone who left.
     void forget(const QUuid& participantId) { m_recent.remove(participantId); }
 
 private:
     ServiceCore& m_core;
     QHash<QUuid, std::deque<QDateTime>> m_recent;
+    struct Picture {
+        QUuid roomId;
+        QUuid id;
+        QByteArray png;
+    };
+    std::deque<Picture> m_pictures;
 
     Result<void> mayTalk(const Room& room, const Participant& sender, const QString& text);
     QJsonObject message(const Room& room, const Participant& sender, const QString& text,

@@ -162,8 +162,7 @@ Participant& Membership::admit(Room& room, const JoinRequest& request, const Acc
     participant.country = m_core.options.localCountry;
     participant.address = request.address;
     participant.deviceId = request.deviceId;
-    room.participants.push_back(std::move(participant));
-    Participant& admitted = room.participants.back();
+    Participant& admitted = room.participants.add(std::move(participant));
     m_core.events.send(room.everyoneBut(admitted.id), QStringLiteral("RoomJoined"),
                        QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
                                    {QStringLiteral("participant"), admitted.toJson()}});
@@ -280,35 +279,31 @@ void Membership::leave(const Caller& caller) {
     remove(caller.room, caller.participant.id, false);
 }
 
-void Membership::end(Room& room, const QUuid& participantId, const QString& code) {
+void Membership::end(Room& room, QUuid participantId, const QString& code) {
     if (!room.participant(participantId))
         return;
     m_core.events.end(participantId, code);
     remove(room, participantId, code == QLatin1String("TOKEN_EXPIRED"));
 }
 
-void Membership::remove(Room& room, const QUuid& participantId, bool expired) {
-    const auto it = std::ranges::find_if(
-        room.participants, [&participantId](const Participant& p) { return p.id == participantId; });
-    if (it == room.participants.end())
+void Membership::remove(Room& room, QUuid participantId, bool expired) {
+    const std::optional<Participant> departed = room.participants.take(participantId);
+    if (!departed)
         return;
-    const Participant departed = *it;
-    room.participants.erase(it);
     m_core.sessions.close(participantId, expired);
     m_graceTimers.erase(participantId);
     m_connections.remove(participantId);
     m_core.events.send(room.everyone(), QStringLiteral("RoomLeft"),
                        QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
                                    {QStringLiteral("participantId"), idText(participantId)}});
-    m_core.events.departed(room, departed);
+    m_core.events.departed(room, *departed);
 }
 
 Participant& Membership::admitScripted(Room& room, Participant participant) {
     participant.roomId = room.id;
     participant.scripted = true;
     participant.joinedAt = m_core.now();
-    room.participants.push_back(std::move(participant));
-    Participant& admitted = room.participants.back();
+    Participant& admitted = room.participants.add(std::move(participant));
     m_core.events.send(room.everyoneBut(admitted.id), QStringLiteral("RoomJoined"),
                        QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
                                    {QStringLiteral("participant"), admitted.toJson()}});

@@ -51,10 +51,12 @@ public:
     /// The participant leaves of their own accord.
     void leave(const Caller& caller);
     /// The service ends a participant's session; `code` reaches their connections.
-    void end(Room& room, const QUuid& participantId, const QString& code);
+    void end(Room& room, QUuid participantId, const QString& code);
 
     /// Adds a participant that no client plays (the demo's scripted members).
     Participant& admitScripted(Room& room, Participant participant);
+    /// A scripted participant walks out.
+    void dismissScripted(Room& room, QUuid participantId) { remove(room, participantId, false); }
 
     /// The hub reports connections coming and going, so that a vanished client is dropped.
     void connectionOpened(const QUuid& participantId);
@@ -71,7 +73,8 @@ private:
     Participant& admit(Room& room, const JoinRequest& request, const Account* account);
     void keepKnock(Room& room, const QUuid& knockId, std::chrono::milliseconds lifetime);
     void knocksChanged(const Room& room);
-    void remove(Room& room, const QUuid& participantId, bool expired);
+    // Ids are taken by value: callers often pass one that lives in the list being changed.
+    void remove(Room& room, QUuid participantId, bool expired);
     void armGrace(const QUuid& participantId);
 };
 

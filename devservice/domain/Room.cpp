@@ -67,19 +67,11 @@ bool Room::blocksCountry(const QString& country) const {
 }
 
 Participant* Room::participant(const QUuid& id) {
-    for (Participant& p : participants) {
-        if (p.id == id)
-            return &p;
-    }
-    return nullptr;
+    return participants.find(id);
 }
 
 const Participant* Room::participant(const QUuid& id) const {
-    for (const Participant& p : participants) {
-        if (p.id == id)
-            return &p;
-    }
-    return nullptr;
+    return participants.find(id);
 }
 
 Participant* Room::participantOfAccount(const QUuid& accountId) {

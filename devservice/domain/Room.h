@@ -5,6 +5,7 @@
 #include "domain/Account.h"
 #include "domain/Audit.h"
 #include "domain/Participant.h"
+#include "domain/ParticipantList.h"
 #include "domain/PasswordHash.h"
 #include "domain/RoomRecords.h"
 
@@ -110,8 +111,7 @@ struct Room {
     PasswordHash roomPassword;
 
     std::vector<Account> accounts;
-    /// In the order they came in: the participant list keeps it.
-    std::vector<Participant> participants;
+    ParticipantList participants;
     std::map<QUuid, Knock> knocks;
     std::vector<Ban> bans;
     std::vector<CountryBlock> countryBlocks;

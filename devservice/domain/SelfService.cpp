@@ -15,15 +15,15 @@ QStringList permissionsOf(Room& room, const Participant& participant) {
     return permissions::effective(account->rank, account->permissions);
 }
 
-Result<void> SelfService::setStatus(const Caller& caller, const QString& status) {
+Result<void> SelfService::setStatus(Room& room, Participant& participant, const QString& status) {
     if (!isPresenceStatus(status))
         return std::unexpected(ServiceError::invalid(
             QStringLiteral("status"),
             QStringLiteral("Must be one of AVAILABLE, AWAY, BUSY, ON_PHONE, EATING, SLEEPING")));
-    caller.participant.status = status;
-    m_core.events.send(caller.room.everyone(), QStringLiteral("ParticipantStatusChanged"),
-                       QJsonObject{{QStringLiteral("roomId"), idText(caller.room.id)},
-                                   {QStringLiteral("participantId"), idText(caller.participant.id)},
+    participant.status = status;
+    m_core.events.send(room.everyone(), QStringLiteral("ParticipantStatusChanged"),
+                       QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
+                                   {QStringLiteral("participantId"), idText(participant.id)},
                                    {QStringLiteral("status"), status}});
     return {};
 }

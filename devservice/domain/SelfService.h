@@ -13,7 +13,10 @@ public:
     explicit SelfService(ServiceCore& core)
         : m_core(core) {}
 
-    Result<void> setStatus(const Caller& caller, const QString& status);
+    Result<void> setStatus(const Caller& caller, const QString& status) {
+        return setStatus(caller.room, caller.participant, status);
+    }
+    Result<void> setStatus(Room& room, Participant& participant, const QString& status);
     void setSpeakerMuted(const Caller& caller, bool muted);
     /// The permission keys the session holds.
     QStringList permissions(const Caller& caller) const;

@@ -205,10 +205,13 @@ public:
         QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
         std::optional<QByteArray> found;
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [&] {
-            if ((found = m_reader.next()))
+            // Several messages may arrive before the loop stops; only the first record is taken.
+            if (!found)
+                found = m_reader.next();
+            if (found)
                 loop.quit();
         });
-        if (socket.state() != QAbstractSocket::ConnectedState)
+        if (socket.state() == QAbstractSocket::UnconnectedState)
             return std::nullopt;
         limit.start(waitMs);
         loop.exec();

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Random.h"
+
+#include <QUuid>
+#include <map>
+#include <vector>
+
+namespace tarnwick::devservice {
+struct ServiceCore;
+struct Room;
+struct Participant;
+class Membership;
+class ChatService;
+class SelfService;
+class VoiceService;
+class VoteService;
+} // namespace tarnwick::devservice
+
+namespace tarnwick::devservice::demo {
+
+/// The services the demo's members act through, as a client would.
+struct Stage {
+    ServiceCore& core;
+    Membership& membership;
+    ChatService& chat;
+    SelfService& self;
+    VoiceService& voice;
+    VoteService& votes;
+};
+
+/// Makes rooms look alive: the demo's members chat in Arabic and English, type first, come and
+/// go, change status, raise hands, post pictures and start votes that others answer. Every
+/// choice comes from the demo's own random source, so a seeded run repeats itself.
+class ScriptedMembers {
+public:
+    ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms);
+
+    /// Starts acting; each room gets its own rhythm.
+    void start();
+    /// Acts once in a room now (tests drive the script step by step this way too).
+    void act(const QUuid& roomId);
+
+private:
+    Stage m_stage;
+    Random& m_random;
+    std::vector<QUuid> m_rooms;
+    std::map<QUuid, Timer> m_rhythm;
+    std::vector<Timer> m_pending;
+
+    void schedule(const QUuid& roomId);
+    void later(std::chrono::milliseconds delay, std::function<void()> task);
+    Participant* someone(Room& room);
+    int scriptedCount(const Room& room) const;
+
+    void talk(Room& room);
+    void changeStatus(Room& room);
+    void toggleHand(Room& room);
+    void arrive(Room& room);
+    void leave(Room& room);
+    void postPicture(Room& room);
+    void startVote(Room& room);
+    /// Scripted staff let knockers in and hand raised hands the mic, as a moderator would.
+    void moderate(Room& room);
+};
+
+} // namespace tarnwick::devservice::demo
