@@ -224,6 +224,100 @@ private slots:
         }
     }
 
+    void everyCatalogueEndpointIsRouted_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        const QString other = QStringLiteral("00000000-0000-4000-8000-00000000000a");
+        const QList<std::pair<QByteArray, QString>> endpoints{
+            {"GET", "/participants"},
+            {"PUT", "/me/status"},
+            {"PUT", "/me/speaker"},
+            {"GET", "/me/permissions"},
+            {"PUT", "/me/password"},
+            {"GET", "/participants/{id}/info"},
+            {"POST", "/participants/{id}/mute"},
+            {"DELETE", "/participants/{id}/mute"},
+            {"POST", "/participants/{id}/kick"},
+            {"POST", "/participants/{id}/warn"},
+            {"POST", "/participants/{id}/ban"},
+            {"GET", "/bans"},
+            {"DELETE", "/bans/{id}"},
+            {"GET", "/knocks"},
+            {"GET", "/knocks/{id}/status"},
+            {"DELETE", "/knocks/{id}"},
+            {"POST", "/knocks/{id}/accept"},
+            {"POST", "/knocks/{id}/reject"},
+            {"POST", "/knocks/{id}/ban"},
+            {"GET", "/lock"},
+            {"PUT", "/lock"},
+            {"GET", "/lock/allowed"},
+            {"PUT", "/lock/allowed"},
+            {"GET", "/accounts"},
+            {"POST", "/accounts"},
+            {"PUT", "/accounts/{id}"},
+            {"DELETE", "/accounts/{id}"},
+            {"PUT", "/accounts/{id}/rank"},
+            {"PUT", "/accounts/{id}/password"},
+            {"GET", "/accounts/permissions/catalogue"},
+            {"PUT", "/room-password"},
+            {"POST", "/broadcast"},
+            {"POST", "/votes"},
+            {"DELETE", "/votes/{id}"},
+            {"POST", "/votes/{id}/ballots"},
+            {"POST", "/votes/{id}/finish"},
+            {"DELETE", "/chat"},
+            {"DELETE", "/chat/messages/{id}"},
+            {"GET", "/chat/images/{id}"},
+            {"POST", "/voice/token"},
+            {"POST", "/voice/permissions"},
+            {"GET", "/voice/settings"},
+            {"PUT", "/voice/settings"},
+            {"POST", "/voice/mic"},
+            {"DELETE", "/voice/mic"},
+            {"POST", "/voice/hand"},
+            {"DELETE", "/voice/hand"},
+            {"POST", "/voice/participants/{id}/mic"},
+            {"DELETE", "/voice/participants/{id}/mic"},
+            {"DELETE", "/voice/participants/{id}/hand"},
+            {"POST", "/voice/camera"},
+            {"DELETE", "/voice/camera"},
+            {"DELETE", "/voice/participants/{id}/camera"},
+            {"GET", "/overview"},
+            {"GET", "/settings"},
+            {"PUT", "/settings"},
+            {"GET", "/country-blocks"},
+            {"POST", "/country-blocks"},
+            {"DELETE", "/country-blocks/{id}"},
+            {"GET", "/snapshots"},
+            {"POST", "/snapshots"},
+            {"POST", "/snapshots/{id}/restore"},
+            {"GET", "/audit"},
+            {"GET", "/moderators/reports"},
+            {"POST", "/leave"},
+        };
+        for (const auto& [method, rest] : endpoints) {
+            QString path = rest;
+            path.replace(QStringLiteral("{id}"), other);
+            QTest::newRow(qPrintable(method + ' ' + rest)) << method << riyadhPath(path);
+        }
+    }
+    void everyCatalogueEndpointIsRouted() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        const QJsonObject root{
+            {"mode", "ROOT"}, {"username", "root"}, {"password", "rootpass1"}, {"roomPassword", "roompass1"}};
+        const QString token = ServiceFixture::tokenOf(f->joinAs(root));
+        const Answer answer =
+            f->request(method, QStringLiteral("/api/v1") + path,
+                       method == "GET" || method == "DELETE" ? QByteArray() : QByteArray("{}"), token);
+        QVERIFY2(answer.code() != QLatin1String("NOT_FOUND") &&
+                     answer.code() != QLatin1String("METHOD_NOT_ALLOWED"),
+                 answer.body.constData());
+        QVERIFY2(answer.status < 500 || answer.code() == QLatin1String("VOICE_UNAVAILABLE"),
+                 answer.body.constData());
+        QVERIFY(!answer.header("x-request-id").isEmpty());
+    }
+
     void keepAliveCarriesPipelinedRequests() {
         const QByteArray two =
             "GET /api/v1/zones HTTP/1.1\r\nHost: x\r\n\r\nGET /api/v1/rooms/x HTTP/1.1\r\nHost: x\r\n\r\n";

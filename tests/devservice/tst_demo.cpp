@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "ServiceFixture.h"
+#include "core/Time.h"
+#include "demo/DemoAccounts.h"
+#include "demo/LoadGenerator.h"
+#include "demo/ScriptedMembers.h"
+
+#include <QSet>
+
+using namespace tarnwick::devservice;
+using namespace tarnwick::devservice::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Counts the events the bus carries.
+class Tally {
+public:
+    explicit Tally(EventBus& bus) {
+        QObject::connect(&bus, &EventBus::delivered, &m_context,
+                         [this](const QList<QUuid>&, const QString& event, const QJsonObject& payload) {
+                             ++counts[event];
+                             if (event == QLatin1String("RoomMessage"))
+                                 lines << payload.value(QStringLiteral("text")).toString();
+                         });
+    }
+    QHash<QString, int> counts;
+    QStringList lines;
+
+private:
+    QObject m_context;
+};
+
+DevServiceOptions scripted(quint64 seed) {
+    DevServiceOptions options = ServiceFixture::options();
+    options.seed = seed;
+    options.scripted = true;
+    return options;
+}
+
+bool hasArabic(const QString& text) {
+    return std::ranges::any_of(text, [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+} // namespace
+
+class DemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void directoryHasWhatTheClientNeeds() {
+        ServiceFixture f;
+        const Directory& directory = f.service.core().directory;
+        const Room* sales = directory.room(demo::rooms::sales);
+        QVERIFY(sales);
+        QVERIFY(directory.room(demo::rooms::gate)->lock.gateOn());
+        QVERIFY(directory.room(demo::rooms::held)->onHold());
+        const Room* full = directory.room(demo::rooms::full);
+        QCOMPARE(full->onlineCount(), full->capacity);
+        QVERIFY(!directory.room(demo::rooms::noGuests)->allowGuests);
+        for (const auto& room : directory.rooms()) {
+            for (const demo::DemoAccount& account : demo::demoAccounts())
+                QVERIFY(room->accountNamed(account.username));
+        }
+        QVERIFY(std::ranges::any_of(sales->participants,
+                                    [](const Participant& p) { return p.mode == JoinMode::Staff; }));
+    }
+
+    void everyDemoAccountJoinsWithItsPassword() {
+        ServiceFixture f;
+        for (const demo::DemoAccount& account : demo::demoAccounts()) {
+            QJsonObject body{{"mode", account.rank == Rank::Root ? "ROOT" : "MEMBER"},
+                             {"username", account.username},
+                             {"password", account.password}};
+            if (account.rank == Rank::Root)
+                body.insert("roomPassword", demo::demoRoomPassword());
+            const Answer answer =
+                f.api("POST", QStringLiteral("/rooms/%1/join").arg(idText(demo::rooms::quiet)), body);
+            QCOMPARE(answer.status, account.locked ? 401 : 200);
+        }
+    }
+
+    void scriptedMembersMakeARoomLookAlive() {
+        ServiceFixture f(scripted(7));
+        Tally tally(f.service.core().events);
+        f.clock.advance(10min);
+        QVERIFY(tally.counts.value(QStringLiteral("RoomMessage")) > 20);
+        QVERIFY(tally.counts.value(QStringLiteral("ParticipantTyping")) > 20);
+        QVERIFY(tally.counts.value(QStringLiteral("RoomJoined")) > 0);
+        QVERIFY(tally.counts.value(QStringLiteral("RoomLeft")) > 0);
+        QVERIFY(tally.counts.value(QStringLiteral("ParticipantStatusChanged")) > 0);
+        QVERIFY(tally.counts.value(QStringLiteral("HandRaised")) > 0);
+        QVERIFY(std::ranges::any_of(tally.lines, hasArabic));
+        QVERIFY(!std::ranges::all_of(tally.lines, hasArabic));
+    }
+
+    void sameSeedSameShow() {
+        QStringList first;
+        QStringList second;
+        for (QStringList* lines : {&first, &second}) {
+            ServiceFixture f(scripted(99));
+            Tally tally(f.service.core().events);
+            f.clock.advance(5min);
+            *lines = tally.lines;
+        }
+        QVERIFY(first.size() > 5);
+        QCOMPARE(first, second);
+    }
+
+    void quietRunsHaveNoScript() {
+        ServiceFixture f;
+        Tally tally(f.service.core().events);
+        f.joinGuest(QStringLiteral("Alone"));
+        f.clock.advance(30s);
+        QCOMPARE(tally.counts.value(QStringLiteral("RoomMessage")), 0);
+    }
+
+    void loadSendsAtTheAskedRate() {
+        DevServiceOptions options = ServiceFixture::options();
+        options.load = LoadOptions{25, 200.0, demo::rooms::english};
+        ServiceFixture f(options);
+        QCOMPARE(f.service.core().directory.room(demo::rooms::english)->onlineCount() >= 25, true);
+        f.clock.advance(2s);
+        // 200 a second for two seconds, counting the one sent at the start.
+        QCOMPARE(f.service.loadLinesSent(), quint64{401});
+    }
+};
+
+QTEST_GUILESS_MAIN(DemoTest)
+#include "tst_demo.moc"
