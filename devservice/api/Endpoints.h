@@ -16,6 +16,7 @@ class VoiceService;
 class VoteService;
 class AccountService;
 class ManagementService;
+class UserService;
 struct Caller;
 } // namespace tarnwick::devservice
 
@@ -51,5 +52,8 @@ void installVotes(RestApi& api, Membership& membership, VoteService& votes);
 void installAccounts(RestApi& api, Membership& membership, AccountService& accounts);
 /// Overview, backups, audit log and moderator reports.
 void installManagement(RestApi& api, Membership& membership, ManagementService& management);
+
+/// Sign-in, registration, token refresh, sign-out and the current user.
+void installAuth(RestApi& api, UserService& users);
 
 } // namespace tarnwick::devservice::api

@@ -59,6 +59,8 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_gate(m_core, m_membership, m_bans)
     , m_accounts(m_core, m_membership)
     , m_management(m_core, m_config)
+    , m_users(m_core)
+    , m_live(m_users)
     , m_methods(m_core, m_chat)
     , m_hub(m_core, m_membership, m_methods)
     , m_api(m_options.envelope)
@@ -74,13 +76,22 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installVotes(m_api, m_membership, m_votes);
     api::installAccounts(m_api, m_membership, m_accounts);
     api::installManagement(m_api, m_membership, m_management);
+    api::installAuth(m_api, m_users);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
 
     m_http.onRequest(
         [this](http::HttpRequest request, http::Responder responder) { route(request, responder); });
-    m_http.onUpgrade([this](const http::HttpRequest& request) { return m_hub.vetUpgrade(request); },
-                     [this](http::WebSocketPtr socket) { m_hub.acceptWebSocket(std::move(socket)); });
+    m_http.onUpgrade(
+        [this](const http::HttpRequest& request) {
+            return LiveChannel::owns(request.path) ? m_live.vetUpgrade(request) : m_hub.vetUpgrade(request);
+        },
+        [this](http::WebSocketPtr socket) {
+            if (LiveChannel::owns(socket->requestUrl().path()))
+                m_live.accept(std::move(socket));
+            else
+                m_hub.acceptWebSocket(std::move(socket));
+        });
     m_http.onMalformed([](const http::ParseError& error) {
         return api::RestApi::errorResponse(
             ServiceError{malformedCode(error.status), error.status,
@@ -95,6 +106,7 @@ bool DevService::start() {
     if (!m_http.listen(QHostAddress::LocalHost, m_options.port))
         return false;
     demo::seed(m_core, m_membership, m_demoRandom, origin());
+    m_users.add(QStringLiteral("demo"), QStringLiteral("demo@tarnwick.com"), QStringLiteral("demopass1"));
     const demo::Stage stage{m_core, m_membership, m_chat, m_self, m_voice, m_votes};
     if (m_options.scripted) {
         m_scripted = std::make_unique<demo::ScriptedMembers>(

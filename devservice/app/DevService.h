@@ -2,6 +2,7 @@
 #pragma once
 
 #include "api/RestApi.h"
+#include "app/LiveChannel.h"
 #include "domain/AccountService.h"
 #include "domain/ChatService.h"
 #include "domain/GateService.h"
@@ -66,6 +67,7 @@ public:
     ChatService& chat() { return m_chat; }
     VoiceService& voice() { return m_voice; }
     VoteService& votes() { return m_votes; }
+    UserService& users() { return m_users; }
     /// Lines the benchmark load has sent so far.
     quint64 loadLinesSent() const;
     hub::HubServer& hub() { return m_hub; }
@@ -89,6 +91,8 @@ private:
     GateService m_gate;
     AccountService m_accounts;
     ManagementService m_management;
+    UserService m_users;
+    LiveChannel m_live;
     hub::RoomHubMethods m_methods;
     hub::HubServer m_hub;
     api::RestApi m_api;
