@@ -6,6 +6,9 @@ namespace tarnwick::devservice::http {
 namespace {
 
 constexpr std::chrono::seconds kIdleLimit{60};
+// Beyond this many open HTTP connections new ones are turned away, so a flood cannot use up
+// every file descriptor of the process.
+constexpr int kMaxConnections = 2000;
 // Largest hub message a client may send in one WebSocket message.
 constexpr quint64 kMaxWebSocketMessage = 1024 * 1024;
 
@@ -50,6 +53,11 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port) {
 
 void HttpServer::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        if (m_connections >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* connection = new HttpConnection(socket, m_handlers, m_limits, m_clock, kIdleLimit, this);
         ++m_connections;
         connect(connection, &HttpConnection::finished, this, [this] { --m_connections; });
