@@ -55,8 +55,8 @@ private slots:
         QTest::addColumn<QString>("activeRoom");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("target");
-        const int init = int(AccountState::Initializing), in = int(AccountState::Authenticated),
-                  out = int(AccountState::Unauthenticated);
+        const int init = int(SessionStatus::Initializing), in = int(SessionStatus::Authenticated),
+                  out = int(SessionStatus::Unauthenticated);
         const int show = int(GuardDecision::Kind::Show), splash = int(GuardDecision::Kind::Splash),
                   redirect = int(GuardDecision::Kind::Redirect);
         QTest::newRow("wallet signed out") << "/wallet" << out << "" << redirect << "/auth/login";
@@ -78,7 +78,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, target);
         const GuardDecision decision =
-            decideGuard(matchRoute(path), AccountState(account),
+            decideGuard(matchRoute(path), SessionStatus(account),
                         activeRoom.isEmpty() ? std::nullopt : std::optional<QString>(activeRoom));
         QCOMPARE(int(decision.kind), kind);
         QCOMPARE(decision.redirectTo, target);
@@ -102,14 +102,14 @@ private slots:
 
     void guardInputsRecheckTheCurrentRoute() {
         Router router(QStringLiteral("/"));
-        router.setAccountState(AccountState::Initializing);
+        router.setAccountStatus(SessionStatus::Initializing);
         router.navigate(QStringLiteral("/settings"));
         QVERIFY(router.showSplash());
         QSignalSpy spy(&router, &Router::changed);
-        router.setAccountState(AccountState::Authenticated);
+        router.setAccountStatus(SessionStatus::Authenticated);
         QVERIFY(!router.showSplash());
         QCOMPARE(router.routeKey(), QStringLiteral("settings"));
-        router.setAccountState(AccountState::Unauthenticated);
+        router.setAccountStatus(SessionStatus::Unauthenticated);
         QCOMPARE(router.path(), QStringLiteral("/auth/login"));
         QCOMPARE(spy.size(), 2);
 

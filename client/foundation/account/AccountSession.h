@@ -2,6 +2,7 @@
 #pragma once
 
 #include "account/AccountRecords.h"
+#include "account/SessionStatus.h"
 #include "async/Task.h"
 #include "http/HttpClient.h"
 
@@ -11,11 +12,6 @@ namespace tarnwick {
 
 class Clock;
 class Translator;
-
-enum class SessionStatus { Initializing, Authenticated, Unauthenticated };
-
-/// "initializing", "authenticated", "unauthenticated"
-QString sessionStatusName(SessionStatus status);
 
 /// A window's account session: who is signed in, and the sign-in, registration, refresh, restore
 /// and sign-out operations over the HTTP client. Starts initializing; `restoreSession` settles it.

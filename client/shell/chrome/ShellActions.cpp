@@ -37,6 +37,15 @@ void ShellActions::buyService() {
         m_context.toasts().error(m_context.translator().translate(u"toolbar.openLinkFailed"));
 }
 
+void ShellActions::refresh() {
+    m_context.queryCache().clear();
+    // What lives only as long as a page: a reload starts these afresh.
+    UiPreferences& preferences = m_context.uiPreferences();
+    preferences.setFavoritesMode(false);
+    preferences.setRoomSearch({});
+    emit reloadRequested();
+}
+
 void ShellActions::openSalesRoom() {
     const auto& salesRoom = m_context.settings().salesRoomId;
     if (!salesRoom) {

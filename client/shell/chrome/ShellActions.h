@@ -13,7 +13,7 @@ namespace tarnwick {
 
 class WindowContext;
 
-/// What the main window's toolbar menu does: theme, language, the pricing page, the sales room.
+/// What the main window's toolbar menu does: theme, language, the pricing page, refresh, the sales room.
 class ShellActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE void setLanguage(const QString& code);
     /// Opens the pricing page; an error toast when that fails.
     Q_INVOKABLE void buyService();
+    /// Empties the window's query cache and asks for the shell to be built afresh, as a reload would.
+    Q_INVOKABLE void refresh();
     /// Starts joining the sales room, or tells the user it is not available.
     Q_INVOKABLE void openSalesRoom();
 
@@ -39,6 +41,7 @@ public:
 
 signals:
     void aboutTextChanged();
+    void reloadRequested();
     /// Asks the window to join a room with a title; the join flow answers it.
     void joinRequested(const QString& roomId, const QString& title);
 

@@ -44,16 +44,9 @@ Popup {
                 onClicked: dialog.close()
             }
         }
-        Rectangle {
+        Logo {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
-            width: 72; height: 72; radius: 36
-            color: Theme.primary
-            Text {
-                anchors.centerIn: parent
-                text: "\u{1F4AC}"
-                font.pixelSize: 32
-            }
         }
         TextEdit {
             Layout.fillWidth: true

@@ -8,7 +8,6 @@ import Tarnwick.Shell
 Menu {
     id: menu
 
-    signal refreshRequested()
     signal aboutRequested()
 
     width: 176 // 11rem
@@ -39,7 +38,7 @@ Menu {
     }
     MenuSeparator {}
     MenuItem { text: Tr.t("toolbar.buyService"); onTriggered: ShellActions.buyService() }
-    MenuItem { text: Tr.t("toolbar.refresh"); onTriggered: menu.refreshRequested() }
+    MenuItem { text: Tr.t("toolbar.refresh"); onTriggered: ShellActions.refresh() }
     MenuItem { text: Tr.t("toolbar.salesRoom"); onTriggered: ShellActions.openSalesRoom() }
     MenuItem { text: Tr.t("toolbar.about"); onTriggered: menu.aboutRequested() }
 }

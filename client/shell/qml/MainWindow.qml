@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls.Basic
 import Tarnwick.Foundation
 import Tarnwick.Shell
 
-// The main window: created hidden by the host, which centres and shows it.
+// The main window: created hidden by the host, which centres and shows it. The whole shell sits
+// in an error boundary, so a failure anywhere still leaves a window that can try again.
 Window {
     id: root
 
@@ -17,39 +17,15 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.titlebar
 
-    AboutDialog { id: about }
-
-    WindowFrame {
+    ErrorBoundary {
+        id: app
         anchors.fill: parent
-        window: root
+        source: "MainShell.qml"
+    }
 
-        TitleBar {
-            id: titleBar
-            window: root
-            anchors { left: parent.left; right: parent.right; top: parent.top }
-
-            Text { // the speech-bubble mark
-                anchors.verticalCenter: parent.verticalCenter
-                x: 10
-                text: "\u{1F4AC}"
-                color: Theme.titlebarForeground
-                font.pixelSize: 15
-            }
-        }
-
-        Toolbar {
-            id: toolbar
-            visible: !Router.authLayout
-            anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
-            onAboutRequested: about.open()
-        }
-
-        PageArea {
-            anchors {
-                left: parent.left; right: parent.right; bottom: parent.bottom
-                top: toolbar.visible ? toolbar.bottom : titleBar.bottom
-            }
-        }
+    Connections {
+        target: ShellActions
+        function onReloadRequested() { app.reload() }
     }
 
     ToastArea { // last, so notifications draw above everything else

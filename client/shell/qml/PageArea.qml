@@ -1,25 +1,35 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+import QtQuick.Controls.Basic
 import Tarnwick.Foundation
 import Tarnwick.Shell
 
-// The current route's page: placeholders for screens not built yet, and the not-found view.
-Item {
-    Rectangle {
+// The current route's page inside an error boundary keyed by the path. The home screen fills the
+// area and scrolls itself; every other page sits in a scroll area with 16 px padding.
+Rectangle {
+    color: Theme.background
+
+    ErrorBoundary {
+        id: edgeToEdge
         anchors.fill: parent
-        color: Theme.background
+        visible: Router.routeKey === "home" || Router.routeKey === "root"
+        source: visible ? Router.pageSource : ""
+        resetKey: Router.path
     }
-    EmptyState {
-        anchors.centerIn: parent
-        visible: Router.notFound
-        glyph: "?"
-        title: Tr.t("common.pageNotFound")
-        description: Tr.t("common.pageNotFoundHint")
-    }
-    EmptyState {
-        anchors.centerIn: parent
-        visible: !Router.notFound && Router.placeholderTitle.length > 0
-        title: Router.placeholderTitle
-        description: "This screen has not been built yet. The route, layout and guards are wired up and ready for it."
+
+    ScrollView {
+        id: padded
+        anchors.fill: parent
+        visible: !edgeToEdge.visible
+        contentWidth: availableWidth
+        padding: 16
+
+        ErrorBoundary {
+            // Pages here centre themselves in whatever height the area has.
+            width: padded.availableWidth
+            height: Math.max(implicitHeight, padded.availableHeight)
+            source: padded.visible ? Router.pageSource : ""
+            resetKey: Router.path
+        }
     }
 }

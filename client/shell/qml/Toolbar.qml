@@ -9,7 +9,6 @@ import Tarnwick.Shell
 Rectangle {
     id: toolbar
 
-    signal refreshRequested()
     signal aboutRequested()
 
     implicitHeight: Theme.toolbarHeight
@@ -60,7 +59,6 @@ Rectangle {
                 id: menu
                 y: menuButton.height
                 x: menuButton.width - width
-                onRefreshRequested: toolbar.refreshRequested()
                 onAboutRequested: toolbar.aboutRequested()
             }
         }

@@ -7,14 +7,19 @@
 
 namespace tarnwick {
 
-Router::Router(QString initialPath, QObject* parent)
-    : QObject(parent) {
+Router::Router(QString initialPath, SessionStatus account, QObject* parent)
+    : QObject(parent)
+    , m_account(account) {
     settle(std::move(initialPath), false, {});
 }
 
 Router* Router::create(QQmlEngine* engine, QJSEngine*) {
+    WindowContext& context = WindowContext::of(engine);
     // Owned by the engine: one per window, gone with it.
-    return new Router(WindowContext::of(engine).route());
+    AccountSession& account = context.account();
+    auto* router = new Router(context.route(), account.status());
+    connect(&account, &AccountSession::statusChanged, router, &Router::setAccountStatus);
+    return router;
 }
 
 void Router::navigate(const QString& path, bool replace) {
@@ -29,7 +34,7 @@ void Router::back() {
     settle(previous, false, {});
 }
 
-void Router::setAccountState(AccountState state) {
+void Router::setAccountStatus(SessionStatus state) {
     if (std::exchange(m_account, state) != state)
         settle(m_match.path, true, m_from);
 }

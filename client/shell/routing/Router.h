@@ -26,10 +26,12 @@ class Router : public QObject {
     Q_PROPERTY(bool notFound READ notFound NOTIFY changed)
     Q_PROPERTY(QString from READ from NOTIFY changed)
     Q_PROPERTY(bool authLayout READ authLayout NOTIFY changed)
+    Q_PROPERTY(QUrl pageSource READ pageSource NOTIFY changed)
 
 public:
-    explicit Router(QString initialPath, QObject* parent = nullptr);
-    /// The window's router, starting at the window's route.
+    explicit Router(QString initialPath, SessionStatus account = SessionStatus::Unauthenticated,
+                    QObject* parent = nullptr);
+    /// The window's router, starting at the window's route and following its account session.
     static Router* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     QString path() const { return m_match.path; }
@@ -40,13 +42,14 @@ public:
     bool notFound() const { return !m_match.route; }
     QString from() const { return m_from; }
     bool authLayout() const { return m_match.route && m_match.route->layout == RouteLayout::Auth; }
+    QUrl pageSource() const { return tarnwick::pageSource(m_match); }
     const QStringList& history() const { return m_history; }
 
     Q_INVOKABLE void navigate(const QString& path, bool replace = false);
     Q_INVOKABLE void back();
 
     /// Inputs of the guards; a change re-checks the current route.
-    void setAccountState(AccountState state);
+    void setAccountStatus(SessionStatus state);
     void setActiveRoomId(std::optional<QString> roomId);
 
 signals:
@@ -55,7 +58,7 @@ signals:
 private:
     void settle(QString path, bool replace, QString from);
 
-    AccountState m_account = AccountState::Unauthenticated;
+    SessionStatus m_account;
     std::optional<QString> m_activeRoomId;
     RouteMatch m_match;
     QStringList m_history;

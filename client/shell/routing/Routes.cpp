@@ -81,6 +81,10 @@ bool matches(const Route& route, const QString& path, QVariantMap& params) {
     return true;
 }
 
+QUrl shellPage(QStringView file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/") + file.toString());
+}
+
 } // namespace
 
 std::span<const Route> routeTable() {
@@ -107,7 +111,18 @@ RouteMatch matchRoute(QStringView path) {
     return match;
 }
 
-GuardDecision decideGuard(const RouteMatch& match, AccountState account,
+QUrl pageSource(const RouteMatch& match) {
+    if (!match.route)
+        return shellPage(u"NotFoundScreen.qml");
+    // The home screen lives in its own module, loaded on first use.
+    if (match.route->key == u"home" || match.route->key == u"root")
+        return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml"));
+    if (!match.route->placeholderTitle.isEmpty())
+        return shellPage(u"PlaceholderScreen.qml");
+    return {};
+}
+
+GuardDecision decideGuard(const RouteMatch& match, SessionStatus account,
                           const std::optional<QString>& activeRoomId) {
     using Kind = GuardDecision::Kind;
     if (!match.route)
@@ -116,16 +131,16 @@ GuardDecision decideGuard(const RouteMatch& match, AccountState account,
     case RouteGuard::None:
         return {};
     case RouteGuard::GuestOnly:
-        if (account == AccountState::Authenticated)
+        if (account == SessionStatus::Authenticated)
             return {Kind::Redirect, QStringLiteral("/"), {}};
         // "/auth" itself only leads on to the sign-in screen.
         if (match.route->key == u"auth.root")
             return {Kind::Redirect, QStringLiteral("/auth/login"), {}};
         return {};
     case RouteGuard::SignedIn:
-        if (account == AccountState::Initializing)
+        if (account == SessionStatus::Initializing)
             return {Kind::Splash, {}, {}};
-        if (account == AccountState::Authenticated)
+        if (account == SessionStatus::Authenticated)
             return {};
         return {Kind::Redirect, QStringLiteral("/auth/login"), match.path};
     case RouteGuard::ActiveRoom:

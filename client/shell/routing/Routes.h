@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "account/SessionStatus.h"
+
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <optional>
 #include <span>
@@ -44,12 +47,13 @@ struct RouteMatch {
     QVariantMap params;
 };
 
+/// The QML page a window shows for a match: the route's own screen, the placeholder screen, or the
+/// not-found view. Routes whose content lives elsewhere (the room tab, the windows) have none.
+QUrl pageSource(const RouteMatch& match);
+
 /// Adds the leading "/" a path may lack and drops a trailing one (except for the root).
 QString normalizePath(QStringView path);
 RouteMatch matchRoute(QStringView path);
-
-/// The account session's state as the guards see it.
-enum class AccountState { Initializing, Authenticated, Unauthenticated };
 
 /// What a window shows for a route: the route, the splash while the account is not known yet,
 /// or a redirect that replaces the history entry.
@@ -59,7 +63,7 @@ struct GuardDecision {
     QString from; ///< for sign-in redirects: the path the user wanted
 };
 
-GuardDecision decideGuard(const RouteMatch& match, AccountState account,
+GuardDecision decideGuard(const RouteMatch& match, SessionStatus account,
                           const std::optional<QString>& activeRoomId);
 
 } // namespace tarnwick

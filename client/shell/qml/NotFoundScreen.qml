@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Tarnwick.Foundation
+import Tarnwick.Shell
+
+Item {
+    EmptyState {
+        anchors.centerIn: parent
+        glyph: "?"
+        title: Tr.t("common.pageNotFound")
+        description: Tr.t("common.pageNotFoundHint")
+    }
+}
