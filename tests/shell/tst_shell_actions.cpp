@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "FakeWindowSystem.h"
 #include "chrome/LinkOpener.h"
 #include "chrome/ShellActions.h"
 #include "window/WindowContext.h"
@@ -12,6 +13,7 @@ using namespace tarnwick;
 namespace {
 
 struct Fixture {
+    test::FakeWindowSystem windows;
     QTemporaryDir dir;
     LocalStorage storage{dir.filePath(QStringLiteral("s.json"))};
     AppEnvironment environment;
@@ -20,6 +22,7 @@ struct Fixture {
 
     explicit Fixture(std::optional<QString> salesRoom, bool openerWorks = true) {
         environment.storage = &storage;
+        environment.windows = &windows;
         environment.settings.salesRoomId = std::move(salesRoom);
         environment.constants.publicWebUrl = QStringLiteral("https://tarnwick.test");
         environment.constants.supportEmail = QStringLiteral("help@tarnwick.test");
@@ -89,17 +92,19 @@ private slots:
 
     void salesRoomJoinsOrExplains() {
         Fixture without(std::nullopt);
-        QSignalSpy none(without.actions.get(), &ShellActions::joinRequested);
         without.actions->openSalesRoom();
-        QCOMPARE(none.size(), 0);
+        QVERIFY(without.windows.calls.isEmpty());
         QCOMPARE(without.toastTitles(),
                  QStringList{QStringLiteral("The sales room isn't available yet. Please try again later.")});
 
         Fixture with(QStringLiteral("01a0c9a2-ad82-793b-bb11-deabc7252f6a"));
-        QSignalSpy join(with.actions.get(), &ShellActions::joinRequested);
         with.actions->openSalesRoom();
-        QCOMPARE(join.size(), 1);
-        QCOMPARE(join.at(0).at(1).toString(), QStringLiteral("Support & Sales Room"));
+        QCOMPARE(with.windows.calls.filter(QStringLiteral("create ")),
+                 QStringList{QStringLiteral("create room-join")});
+        QCOMPARE(with.windows.windows.value(QStringLiteral("room-join")).options.title,
+                 QStringLiteral("Support & Sales Room - Login"));
+        QCOMPARE(with.context->joinTarget().target()->id,
+                 QStringLiteral("01a0c9a2-ad82-793b-bb11-deabc7252f6a"));
     }
 
     void themeAndLanguageItems() {

@@ -39,6 +39,7 @@ WindowContext::WindowContext(const AppEnvironment& environment, QString label, Q
     , m_windows(m_label, environment.windows)
     , m_page(m_windows, m_scheduler, m_clock, m_route)
     , m_roomHandover(m_windows, m_toasts)
+    , m_joinTarget(m_windows)
     , m_tokens(SecureStorage::choose(isDesktop(), settings().isDevelopment(), environment.storage, m_writer))
     , m_http(HttpClientConfig{settings().apiBaseUrl, std::chrono::milliseconds(settings().apiTimeoutMs)},
              m_tokens, m_scheduler, m_translator)

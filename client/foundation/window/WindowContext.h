@@ -18,6 +18,7 @@
 #include "theme/UiPreferences.h"
 #include "timing/Clock.h"
 #include "timing/Scheduler.h"
+#include "window/JoinLauncher.h"
 #include "window/RoomWindowHandover.h"
 #include "window/WindowPage.h"
 #include "window/WindowService.h"
@@ -76,6 +77,8 @@ public:
     WindowPage& page() { return m_page; }
     /// Used by the main window only: hands join answers to room windows.
     RoomWindowHandover& roomHandover() { return m_roomHandover; }
+    /// Used by the main window only: the room the join window is to show.
+    JoinTargetSlot& joinTarget() { return m_joinTarget; }
     TokenStore& tokens() { return m_tokens; }
     HttpClient& http() { return m_http; }
     AccountSession& account() { return m_account; }
@@ -99,6 +102,7 @@ private:
     WindowService m_windows;
     WindowPage m_page;
     RoomWindowHandover m_roomHandover;
+    JoinTargetSlot m_joinTarget;
     TokenStore m_tokens;
     HttpClient m_http;
     AccountSession m_account;

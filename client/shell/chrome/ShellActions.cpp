@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "chrome/ShellActions.h"
 
+#include "window/JoinLauncher.h"
 #include "window/WindowContext.h"
 
 #include <QQmlEngine>
@@ -52,7 +53,7 @@ void ShellActions::openSalesRoom() {
         m_context.toasts().info(m_context.translator().translate(u"toolbar.salesRoomUnavailable"));
         return;
     }
-    emit joinRequested(*salesRoom, m_context.translator().translate(u"toolbar.salesRoomTitle"));
+    openJoin(m_context, {*salesRoom, m_context.translator().translate(u"toolbar.salesRoomTitle")});
 }
 
 QString ShellActions::productName() const {

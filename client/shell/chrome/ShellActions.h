@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE void buyService();
     /// Empties the window's query cache and asks for the shell to be built afresh, as a reload would.
     Q_INVOKABLE void refresh();
-    /// Starts joining the sales room, or tells the user it is not available.
+    /// Starts joining the sales room (openJoin), or tells the user it is not available.
     Q_INVOKABLE void openSalesRoom();
 
     /// The about dialog's selectable block: name and tagline, version, web address, support address.
@@ -42,8 +42,6 @@ public:
 signals:
     void aboutTextChanged();
     void reloadRequested();
-    /// Asks the window to join a room with a title; the join flow answers it.
-    void joinRequested(const QString& roomId, const QString& title);
 
 private:
     WindowContext& m_context;

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "screen/HomeScreenModel.h"
+
+#include "favorites/FavoritesStore.h"
+#include "i18n/Translator.h"
+#include "query/QueryCache.h"
+#include "theme/UiPreferences.h"
+#include "zones/ZonePicture.h"
+
+namespace tarnwick {
+namespace {
+
+// The cache only keeps answers that decoded when they arrived, so a failure here cannot happen;
+// should it ever, the screen shows an empty list rather than stale rows.
+template <class F> auto decodedOrEmpty(const QueryObserver& query, F decode) {
+    using Record = std::invoke_result_t<F&, const JsonReader&>;
+    if (!query.hasData())
+        return Record{};
+    return decodeJson(*query.data(), decode).value_or(Record{});
+}
+
+} // namespace
+
+HomeScreenModel::HomeScreenModel(HomeScreenDependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_search(m_deps.scheduler, m_deps.preferences.roomSearch())
+    , m_zonesQuery(m_deps.cache)
+    , m_roomsQuery(m_deps.cache)
+    , m_zones(m_deps.translator, m_deps.locale, m_deps.apiBase, m_deps.pictureFailures)
+    , m_rooms(m_deps.favorites, m_deps.locale) {
+    UiPreferences& preferences = m_deps.preferences;
+    connect(&preferences, &UiPreferences::roomSearchChanged, this,
+            [this] { m_search.setTyped(m_deps.preferences.roomSearch()); });
+    connect(&m_search, &SearchDebounce::settledChanged, this, &HomeScreenModel::followParameters);
+    connect(&preferences, &UiPreferences::favoritesModeChanged, this, [this] {
+        followParameters();
+        showRooms();
+    });
+    connect(&m_deps.favorites, &FavoritesStore::roomIdsChanged, this, &HomeScreenModel::showRooms);
+    connect(&m_deps.translator, &Translator::languageChanged, this, &HomeScreenModel::changed);
+    connect(&m_zonesQuery, &QueryObserver::changed, this, &HomeScreenModel::showZones);
+    connect(&m_roomsQuery, &QueryObserver::changed, this, &HomeScreenModel::showRooms);
+
+    m_zones.setSelected(m_selectedZone);
+    m_zonesQuery.setQuery(zonesQuery(m_deps.http, m_deps.translator));
+    m_params = tarnwick::roomListParams(preferences.favoritesMode(), m_search.settled(), m_selectedZone);
+    m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_deps.translator, m_params));
+}
+
+bool HomeScreenModel::sidebarVisible() const {
+    return !m_deps.preferences.favoritesMode();
+}
+
+HomeScreenModel::ListState HomeScreenModel::zonesState() const {
+    if (m_zonesQuery.hasData())
+        return ListState::Ready;
+    return m_zonesQuery.status() == QueryStatus::Value::Error ? ListState::Failed : ListState::Loading;
+}
+
+HomeScreenModel::ListState HomeScreenModel::roomsState() const {
+    // A failed background refetch keeps the list it had, without an error.
+    if (m_roomsQuery.hasData())
+        return m_rooms.rowCount() > 0 ? ListState::Ready : ListState::Empty;
+    return m_roomsQuery.status() == QueryStatus::Value::Error ? ListState::Failed : ListState::Loading;
+}
+
+QString HomeScreenModel::headerTitle() const {
+    const Translator& tr = m_deps.translator;
+    if (m_deps.preferences.favoritesMode())
+        return tr.translate(u"toolbar.favourites");
+    if (searching())
+        return tr.translate(u"home.searchResults");
+    const QList<Zone>& zones = m_zones.zones();
+    const auto selected = std::ranges::find(zones, m_selectedZone, &Zone::id);
+    return selected == zones.end() ? QString() : selected->name(tr.language());
+}
+
+QString HomeScreenModel::roomCountText() const {
+    return m_roomsQuery.hasData() ? count(u"home.rooms", m_rooms.rowCount()) : QString();
+}
+
+QString HomeScreenModel::emptyText() const {
+    const Translator& tr = m_deps.translator;
+    if (m_deps.preferences.favoritesMode())
+        return tr.translate(u"home.noFavourites");
+    return tr.translate(searching() ? u"home.noSearchResults" : u"home.noRooms");
+}
+
+QString HomeScreenModel::footerUsersText() const {
+    return count(u"home.users", totals().online);
+}
+
+QString HomeScreenModel::footerRoomsText() const {
+    return count(u"home.rooms", totals().rooms);
+}
+
+void HomeScreenModel::selectZone(const QString& zoneId) {
+    if (zoneId == m_selectedZone)
+        return;
+    m_selectedZone = zoneId;
+    m_zones.setSelected(zoneId);
+    followParameters();
+    emit changed();
+}
+
+void HomeScreenModel::toggleFavourite(const QString& roomId) {
+    m_deps.favorites.toggle(roomId);
+}
+
+void HomeScreenModel::join(const QString& roomId, const QString& title) {
+    if (m_deps.join)
+        m_deps.join(roomId, title);
+}
+
+void HomeScreenModel::pictureFailed(const QUrl& url) {
+    m_deps.pictureFailures.remember(url);
+}
+
+void HomeScreenModel::followParameters() {
+    const RoomListParams params =
+        tarnwick::roomListParams(m_deps.preferences.favoritesMode(), m_search.settled(), m_selectedZone);
+    if (params != m_params) {
+        m_params = params;
+        m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_deps.translator, m_params));
+    }
+    emit changed();
+}
+
+void HomeScreenModel::showZones() {
+    m_zones.setZones(decodedOrEmpty(m_zonesQuery, decodeZones));
+    emit changed();
+}
+
+void HomeScreenModel::showRooms() {
+    QList<Room> rooms = decodedOrEmpty(m_roomsQuery, decodeRoomPage).items;
+    // Favourites come from the answer, in its order: ids the answer lacks never show.
+    if (m_deps.preferences.favoritesMode())
+        rooms.removeIf([this](const Room& room) { return !m_deps.favorites.contains(room.id); });
+    m_rooms.setRooms(std::move(rooms));
+    emit changed();
+}
+
+HomeScreenModel::Totals HomeScreenModel::totals() const {
+    // Featured rooms are counted again in their own zones.
+    Totals sum;
+    for (const Zone& zone : m_zones.zones()) {
+        if (zone.id == kFeaturedZoneId)
+            continue;
+        sum.online += zone.onlineCount;
+        sum.rooms += zone.roomCount;
+    }
+    return sum;
+}
+
+QString HomeScreenModel::count(QStringView key, qint64 value) const {
+    return m_deps.translator.translate(key, {{QStringLiteral("count"), m_deps.locale.toString(value)}});
+}
+
+} // namespace tarnwick

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "search/SearchDebounce.h"
+
+namespace tarnwick {
+
+SearchDebounce::SearchDebounce(Scheduler& scheduler, const QString& typed, QObject* parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+    , m_typed(typed)
+    , m_settled(typed.trimmed()) {
+}
+
+SearchDebounce::~SearchDebounce() {
+    if (m_wait)
+        m_scheduler.cancel(*m_wait);
+}
+
+void SearchDebounce::setTyped(const QString& typed) {
+    if (typed == m_typed)
+        return;
+    m_typed = typed;
+    if (m_wait)
+        m_scheduler.cancel(*m_wait);
+    m_wait = m_scheduler.after(kDelay, [this] {
+        m_wait.reset();
+        settle();
+    });
+}
+
+void SearchDebounce::settle() {
+    const QString trimmed = m_typed.trimmed();
+    if (trimmed == m_settled)
+        return;
+    m_settled = trimmed;
+    emit settledChanged();
+}
+
+} // namespace tarnwick
