@@ -4,17 +4,21 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
 
-// Shown until a window's first screen is ready.
+// Shown until a window's first screen is ready, or while a list loads (with its own text).
 ColumnLayout {
+    id: view
+
+    property string text: Tr.t("common.loading")
+
     spacing: 8
     BusyIndicator {
         Layout.alignment: Qt.AlignHCenter
         running: true
-        Accessible.name: Tr.t("common.loading")
+        Accessible.name: view.text
     }
     Text {
         Layout.alignment: Qt.AlignHCenter
-        text: Tr.t("common.loading")
+        text: view.text
         color: Theme.mutedForeground
     }
 }

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Shapes
+import Tarnwick.Foundation
+
+// A 36 px round picture. Without one, or once it failed, a short text stands in for it.
+Item {
+    id: picture
+
+    property url source
+    property string fallbackText
+    /// What is painted around the circle, so the picture's corners disappear into it.
+    property color backdrop: Theme.background
+
+    signal failed()
+
+    implicitWidth: 36
+    implicitHeight: 36
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !image.visible
+        radius: width / 2
+        color: Theme.muted
+
+        Text {
+            anchors.centerIn: parent
+            width: parent.width - 4
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: picture.fallbackText
+            font.pixelSize: 12
+            font.bold: true
+            color: Theme.mutedForeground
+        }
+    }
+
+    Image {
+        id: image
+        anchors.fill: parent
+        visible: status === Image.Ready
+        source: picture.source
+        sourceSize: Qt.size(72, 72)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        onStatusChanged: if (status === Image.Error) picture.failed()
+    }
+
+    Shape { // covers the corners outside the circle
+        anchors.fill: parent
+        visible: image.visible
+
+        ShapePath {
+            fillColor: picture.backdrop
+            strokeColor: "transparent"
+            fillRule: ShapePath.OddEvenFill
+            startX: 0
+            startY: 0
+            PathLine { x: picture.width; y: 0 }
+            PathLine { x: picture.width; y: picture.height }
+            PathLine { x: 0; y: picture.height }
+            PathLine { x: 0; y: 0 }
+            PathMove { x: 0; y: picture.height / 2 }
+            PathArc { x: picture.width; y: picture.height / 2; radiusX: picture.width / 2; radiusY: picture.height / 2 }
+            PathArc { x: 0; y: picture.height / 2; radiusX: picture.width / 2; radiusY: picture.height / 2 }
+        }
+    }
+}

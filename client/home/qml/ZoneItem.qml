@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnwick.Foundation
+import Tarnwick.Home
+
+// One zone of the sidebar: its picture, its name, who is online and how many rooms it has.
+// The selected zone is held down, with an accent bar at its start and its name in the accent.
+AbstractButton {
+    id: item
+
+    required property string zoneId
+    required property string name
+    required property string otherName
+    required property url picture
+    required property string fallbackText
+    required property bool online
+    required property string onlineText
+    required property string roomsText
+    required property bool selected
+    /// The colour behind the item when it is neither selected nor hovered.
+    property color backdrop: Theme.panel
+
+    signal chosen()
+    signal pictureFailed(url address)
+
+    readonly property color fill: selected ? Theme.accent : hovered ? Theme.muted : backdrop
+
+    implicitHeight: 56
+    leftPadding: 12
+    rightPadding: 12
+    hoverEnabled: true
+    checked: selected
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.checked: selected
+    ToolTip.visible: hovered && otherName.length > 0
+    ToolTip.delay: 500
+    ToolTip.text: otherName
+    onClicked: chosen()
+
+    background: Rectangle {
+        color: item.fill
+        Rectangle {
+            visible: item.selected
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            width: 3
+            color: Theme.primary
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+
+        RoundPicture {
+            source: item.picture
+            fallbackText: item.fallbackText
+            backdrop: item.fill
+            onFailed: item.pictureFailed(item.picture)
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Text {
+                Layout.fillWidth: true
+                text: item.name
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                font.bold: item.selected
+                color: item.selected ? Theme.primary : Theme.foreground
+            }
+            RowLayout {
+                spacing: 6
+                Rectangle {
+                    implicitWidth: 7
+                    implicitHeight: 7
+                    radius: 3.5
+                    color: item.online ? Theme.statusOnline : Theme.statusOffline
+                }
+                Text {
+                    text: item.onlineText
+                    font.pixelSize: 12
+                    color: Theme.mutedForeground
+                }
+                Text {
+                    text: "|"
+                    font.pixelSize: 12
+                    color: Theme.border
+                }
+                Text {
+                    text: item.roomsText
+                    font.pixelSize: 12
+                    color: Theme.mutedForeground
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnwick.Foundation
+import Tarnwick.Home
+import Tarnwick.Shell
+
+// The zones, in the service's order; choosing one shows its rooms.
+Rectangle {
+    id: sidebar
+
+    required property HomeScreenModel home
+
+    color: Theme.panel
+    Accessible.role: Accessible.Pane
+    Accessible.name: Tr.t("home.zones")
+
+    Rectangle { // the border towards the rooms
+        anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+        width: 1
+        color: Theme.panelBorder
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.rightMargin: 1
+        spacing: 0
+
+        Text {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            text: Tr.t("home.zones")
+            font.capitalization: Font.SmallCaps
+            font.letterSpacing: 0.5
+            font.bold: true
+            font.pixelSize: 13
+            color: Theme.mutedForeground
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            LoadingView {
+                anchors.centerIn: parent
+                visible: sidebar.home.zonesState === HomeScreenModel.Loading
+                text: Tr.t("home.loadingZones")
+            }
+            ErrorPanel {
+                objectName: "zonesError"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 24)
+                visible: sidebar.home.zonesState === HomeScreenModel.Failed
+                title: Tr.t("home.zonesFailed")
+                error: sidebar.home.zonesError
+                canRetry: true
+                onRetry: sidebar.home.retryZones()
+            }
+            ListView {
+                objectName: "zoneList"
+                anchors.fill: parent
+                visible: sidebar.home.zonesState === HomeScreenModel.Ready
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: sidebar.home.zones
+                delegate: ZoneItem {
+                    id: zone
+                    width: ListView.view.width
+                    backdrop: Theme.panel
+                    onChosen: sidebar.home.selectZone(zone.zoneId)
+                    onPictureFailed: address => sidebar.home.pictureFailed(address)
+                }
+                ScrollBar.vertical: ScrollBar {}
+            }
+        }
+    }
+}
