@@ -66,6 +66,8 @@ AbstractButton {
             Text {
                 Layout.fillWidth: true
                 text: item.name
+                // Beside its picture whatever the script: the view is not mirrored.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 14
                 font.bold: item.selected

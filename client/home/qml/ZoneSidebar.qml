@@ -31,6 +31,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             text: Tr.t("home.zones")
+            horizontalAlignment: Text.AlignLeft
             font.capitalization: Font.SmallCaps
             font.letterSpacing: 0.5
             font.bold: true
