@@ -1,48 +1,34 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDateTime>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <unordered_map>
+#include "timing/Scheduler.h"
 
-class QTimer;
+#include <QDateTime>
 
 namespace tarnwick::devservice {
 
 /// Time and timers for the whole service. Everything timed (token expiry, pings, poll limits,
-/// scripted members) goes through one of these so tests can drive time by hand.
-class Clock {
+/// scripted members) goes through one of these so tests can drive time by hand. Ids are never
+/// reused.
+class Clock : public Scheduler {
 public:
-    using TimerId = quint64;
-
-    Clock() = default;
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-    virtual ~Clock() = default;
+    using TimerId = TaskId;
 
     /// The current time in UTC.
     virtual QDateTime now() const = 0;
-    /// Runs `task` once after `delay`; the id cancels it. Ids are never reused.
-    virtual TimerId after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
-    /// Forgets a pending task; unknown or finished ids are ignored.
-    virtual void cancel(TimerId id) = 0;
 };
 
-/// The real clock: the system time and one single-shot QTimer per pending task.
+/// The real clock: the system time and the client's timer scheduler.
 class SystemClock final : public Clock {
 public:
-    SystemClock();
-    ~SystemClock() override;
-
-    QDateTime now() const override;
-    TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override;
-    void cancel(TimerId id) override;
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        return m_timers.after(delay, std::move(task));
+    }
+    void cancel(TimerId id) override { m_timers.cancel(id); }
 
 private:
-    TimerId m_next = 0;
-    std::unordered_map<TimerId, std::unique_ptr<QTimer>> m_timers;
+    TimerScheduler m_timers;
 };
 
 /// A pending task that is cancelled when the handle goes away or is reset.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ManualScheduler.h"
 #include "core/Clock.h"
 
 #include <algorithm>
@@ -13,50 +14,21 @@ namespace tarnwick::devservice::test {
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC))
-        : m_now(std::move(start)) {}
+        : m_start(std::move(start)) {}
 
-    QDateTime now() const override { return m_now; }
-
+    QDateTime now() const override { return m_start.addMSecs(m_timers.now().count()); }
     TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override {
-        const TimerId id = ++m_next;
-        m_timers.push_back({id, m_now.addMSecs(std::max<qint64>(delay.count(), 0)), std::move(task)});
-        return id;
+        return m_timers.after(std::max(delay, std::chrono::milliseconds{0}), std::move(task));
     }
-
-    void cancel(TimerId id) override {
-        std::erase_if(m_timers, [id](const Pending& p) { return p.id == id; });
-    }
+    void cancel(TimerId id) override { m_timers.cancel(id); }
 
     /// Moves time forward, running each timer that comes due on the way.
-    void advance(std::chrono::milliseconds by) {
-        const QDateTime target = m_now.addMSecs(by.count());
-        for (;;) {
-            const auto next = std::ranges::min_element(m_timers, [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.id < b.id;
-            });
-            if (next == m_timers.end() || next->due > target)
-                break;
-            m_now = next->due;
-            // Out of the list before it runs: the task may cancel or add timers.
-            const std::function<void()> task = std::move(next->task);
-            m_timers.erase(next);
-            task();
-        }
-        m_now = target;
-    }
-
-    std::size_t pending() const { return m_timers.size(); }
+    void advance(std::chrono::milliseconds by) { m_timers.advance(by); }
+    std::size_t pending() const { return m_timers.pending(); }
 
 private:
-    struct Pending {
-        TimerId id;
-        QDateTime due;
-        std::function<void()> task;
-    };
-
-    QDateTime m_now;
-    TimerId m_next = 0;
-    std::vector<Pending> m_timers;
+    QDateTime m_start;
+    tarnwick::test::ManualScheduler m_timers;
 };
 
 } // namespace tarnwick::devservice::test
