@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "HomeFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace tarnwick;
+using namespace std::chrono_literals;
+using State = HomeScreenModel::ListState;
+
+namespace {
+
+constexpr int kStartWaitMs = 15000;
+
+/// The local service as a separate process on a free port, quiet and seeded.
+class DevService {
+public:
+    DevService() {
+        m_process.setProgram(QStringLiteral(TARNWICK_DEVSERVICE));
+        m_process.setArguments({"--port", "0", "--quiet", "--seed", "7"});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~DevService() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    /// "http://127.0.0.1:port" once it listens, or empty.
+    QString waitForOrigin() {
+        static const QRegularExpression listening(QStringLiteral(R"(listening on (http:\S+))"));
+        QByteArray output;
+        QDeadlineTimer deadline(kStartWaitMs);
+        while (!deadline.hasExpired() &&
+               m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            output += m_process.readAllStandardOutput();
+            if (const auto match = listening.match(QString::fromUtf8(output)); match.hasMatch())
+                return match.captured(1);
+        }
+        return {};
+    }
+
+private:
+    QProcess m_process;
+};
+
+QUrl pictureOf(const HomeScreenModel& model, const QString& zoneId) {
+    ZoneListModel& zones = *const_cast<HomeScreenModel&>(model).zones();
+    for (int row = 0; row < zones.rowCount(); ++row) {
+        if (zones.index(row).data(ZoneListModel::ZoneIdRole).toString() == zoneId)
+            return zones.index(row).data(ZoneListModel::PictureRole).toUrl();
+    }
+    return {};
+}
+
+} // namespace
+
+/// The home screen's view-model against the real local service.
+class HomeDevServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadsZonesAndRoomsFromTheService() {
+        DevService service;
+        const QString origin = service.waitForOrigin();
+        QVERIFY2(!origin.isEmpty(), "the service did not start");
+        test::HomeParts parts(QUrl(origin + QStringLiteral("/api/v1")));
+        const auto model = parts.open(QLocale(QLocale::English, QLocale::UnitedStates));
+
+        QTRY_COMPARE_WITH_TIMEOUT(model->zonesState(), State::Ready, kStartWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model->roomsState(), State::Ready, kStartWaitMs);
+        const QList<Zone>& zones = model->zones()->zones();
+        QCOMPARE(zones.front().id, QStringLiteral("featured"));
+        QCOMPARE(model->headerTitle(), zones.front().nameEn);
+        QCOMPARE(pictureOf(*model, "sa"), QUrl(QStringLiteral("qrc:/tarnwick/flags/sa.svg")));
+        QCOMPARE(pictureOf(*model, "eg"), QUrl(QStringLiteral("qrc:/tarnwick/flags/eg.svg")));
+        QCOMPARE(pictureOf(*model, "gulf"), QUrl(origin + QStringLiteral("/media/zones/gulf.png")));
+        QCOMPARE(pictureOf(*model, "levant"), QUrl(origin + QStringLiteral("/media/zones/levant.png")));
+        QCOMPARE(pictureOf(*model, "arab"), QUrl(QStringLiteral("qrc:/tarnwick/flags/arab.svg")));
+
+        // The featured pseudo-zone lists featured rooms only, the Riyadh room among them.
+        const QList<Room>& featured = model->rooms()->rooms();
+        QVERIFY(!featured.isEmpty());
+        QVERIFY(std::ranges::all_of(featured, &Room::isFeatured));
+        QVERIFY(std::ranges::any_of(
+            featured, [](const Room& room) { return room.id == u"6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01"; }));
+
+        // A search spans the zones.
+        parts.preferences.setRoomSearch(QStringLiteral("English"));
+        parts.time.advance(300ms);
+        QTRY_COMPARE_WITH_TIMEOUT(model->dimmed(), false, kStartWaitMs);
+        QCOMPARE(model->roomListParams(), (RoomListParams{std::nullopt, QStringLiteral("English")}));
+        QVERIFY(std::ranges::any_of(model->rooms()->rooms(),
+                                    [](const Room& room) { return room.title == u"English Chat"; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeDevServiceTest)
+#include "tst_home_devservice.moc"
