@@ -32,8 +32,6 @@ public:
     /// it goes away with the screen.
     Q_INVOKABLE tarnwick::HomeScreenModel* createScreen(QObject* owner);
 
-    FavoritesStore& favorites() { return m_favorites; }
-
 private:
     WindowContext& m_context;
     FavoritesStore m_favorites;
