@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Renders the program's windows to PNG files, in both languages and both themes, for review.
+// Renders the program's windows to PNG files against the local service, in both languages and
+// both themes, for review: the home screen in several states, the menu, the about dialog, the
+// splash and the update dialog.
 #include "HostConfig.h"
 #include "WindowHost.h"
+#include "screen/HomeScreenModel.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 using namespace tarnwick;
 
@@ -24,15 +29,121 @@ QString variantName(const Variant& variant) {
            (variant.dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 }
 
-// Waits for the window's first frame, so the grab shows what a user would see.
+// Runs the event loop until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(25);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Waits for a frame drawn after everything up to now, so the grab shows the settled state.
 void waitForFrame(QQuickWindow& window) {
     QEventLoop loop;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    // Animations and images settle within a few frames.
+    QTimer::singleShot(400, &window, &QQuickWindow::update);
     loop.exec();
 }
 
-bool shoot(const HostConfig& config, const Variant& variant, const QDir& out) {
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = visibleItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Items a loader made are not QObject children of anything above them, so walk the item tree and
+// look at each item's own objects (dialogs, menus, view-models) on the way.
+template <class T> T* findObject(QQuickItem* root, const QString& name = {}) {
+    for (QObject* object : root->children()) {
+        if (auto* found = qobject_cast<T*>(object); found && (name.isEmpty() || object->objectName() == name))
+            return found;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (T* found = findObject<T>(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool roomsShown(QQuickWindow& window) {
+    const QQuickItem* list = visibleItem(window.contentItem(), QStringLiteral("roomList"));
+    return list && list->property("count").toInt() > 0;
+}
+
+/// One window being photographed, with what a scene needs to reach into.
+struct Stage {
+    QQuickWindow& window;
+    WindowContext& context;
+    HomeScreenModel* home() const { return findObject<HomeScreenModel>(window.contentItem()); }
+};
+
+struct Scene {
+    QString name;
+    std::function<bool(Stage&)> prepare;
+};
+
+const QList<Scene>& scenes() {
+    static const QList<Scene> all{
+        {QStringLiteral("home-featured"),
+         [](Stage& stage) {
+             return waitUntil([&] { return roomsShown(stage.window); });
+         }},
+        {QStringLiteral("home-flag-zone"),
+         [](Stage& stage) {
+             if (!waitUntil([&] { return stage.home() && roomsShown(stage.window); }))
+                 return false;
+             stage.home()->selectZone(QStringLiteral("sa"));
+             return waitUntil([&] { return roomsShown(stage.window) && !stage.home()->dimmed(); });
+         }},
+        {QStringLiteral("home-search"),
+         [](Stage& stage) {
+             stage.context.uiPreferences().setRoomSearch(QStringLiteral("room"));
+             return waitUntil([&] {
+                 return stage.home() &&
+                        stage.home()->headerTitle() ==
+                            stage.context.translator().translate(u"home.searchResults") &&
+                        roomsShown(stage.window) && !stage.home()->dimmed();
+             });
+         }},
+        {QStringLiteral("home-favourites-empty"),
+         [](Stage& stage) {
+             stage.context.uiPreferences().setFavoritesMode(true);
+             return waitUntil([&] {
+                 return visibleItem(stage.window.contentItem(), QStringLiteral("noRooms")) != nullptr;
+             });
+         }},
+        {QStringLiteral("menu-open"),
+         [](Stage& stage) {
+             if (!waitUntil([&] { return roomsShown(stage.window); }))
+                 return false;
+             QObject* menu = findObject<QObject>(stage.window.contentItem(), QStringLiteral("appMenu"));
+             return menu && QMetaObject::invokeMethod(menu, "open");
+         }},
+        {QStringLiteral("about"),
+         [](Stage& stage) {
+             if (!waitUntil([&] { return roomsShown(stage.window); }))
+                 return false;
+             QObject* about = findObject<QObject>(stage.window.contentItem(), QStringLiteral("aboutDialog"));
+             return about && QMetaObject::invokeMethod(about, "open");
+         }},
+    };
+    return all;
+}
+
+bool shoot(const HostConfig& config, const Variant& variant, const Scene& scene, const QDir& out) {
     QTemporaryDir dataDir;
     LocalStorage storage(dataDir.filePath(QStringLiteral("local-storage.json")));
     const QString theme = variant.dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -52,9 +163,11 @@ bool shoot(const HostConfig& config, const Variant& variant, const QDir& out) {
     if (!main)
         return false;
     main->show();
+    Stage stage{*main, *windows.find(QStringLiteral("main"))->context};
+    const bool ready = scene.prepare(stage);
     waitForFrame(*main);
-    const QString path = out.filePath(QStringLiteral("main-%1.png").arg(variantName(variant)));
-    const bool saved = main->grabWindow().save(path);
+    const QString path = out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, variantName(variant)));
+    const bool saved = ready && main->grabWindow().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }
@@ -64,7 +177,7 @@ bool shoot(const HostConfig& config, const Variant& variant, const QDir& out) {
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tarnwick-screenshots OUTDIR\n");
+        std::fprintf(stderr, "usage: tarnwick-screenshots OUTDIR (with the local service running)\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -74,9 +187,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     bool ok = true;
-    for (const Language language : {Language::En, Language::Ar}) {
-        for (const bool dark : {false, true})
-            ok = shoot(*config, {language, dark}, out) && ok;
+    for (const Scene& scene : scenes()) {
+        for (const Language language : {Language::En, Language::Ar}) {
+            for (const bool dark : {false, true})
+                ok = shoot(*config, {language, dark}, scene, out) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

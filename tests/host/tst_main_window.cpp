@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "HostConfig.h"
 #include "QmlWarningGuard.h"
+#include "TestHttpServer.h"
 #include "WindowHost.h"
+#include "chrome/ShellActions.h"
 
 #include <QAccessible>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,8 +75,9 @@ private slots:
         WindowHost host(environment);
         QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
         QVERIFY(window);
+        // The shell is built asynchronously, behind the splash until the account session settles.
         for (const QString& name : names)
-            QCOMPARE(itemsNamed(window->contentItem(), name).size(), 1);
+            QTRY_COMPARE(itemsNamed(window->contentItem(), name).size(), 1);
     }
 
     void maximizeButtonTogglesAndRelabels() {
@@ -83,11 +89,53 @@ private slots:
         QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(itemsNamed(window->contentItem(), QStringLiteral("Maximize")).size(), 1);
         const auto maximize = itemsNamed(window->contentItem(), QStringLiteral("Maximize"));
-        QCOMPARE(maximize.size(), 1);
         QVERIFY(QMetaObject::invokeMethod(maximize.first(), "clicked"));
         QTRY_COMPARE(window->visibility(), QWindow::Maximized);
         QTRY_COMPARE(itemsNamed(window->contentItem(), QStringLiteral("Restore")).size(), 1);
+    }
+
+    void refreshFetchesEveryListAgain() {
+        test::TestHttpServer service;
+        const QJsonObject zone{{"id", "sa"},     {"nameEn", "Saudi Arabia"}, {"nameAr", "السعودية"},
+                               {"icon", "🇸🇦"},   {"flagCode", "sa"},         {"imageUrl", QJsonValue::Null},
+                               {"roomCount", 1}, {"onlineCount", 3}};
+        const QJsonObject room{{"id", "6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01"},
+                               {"title", "Riyadh Nights"},
+                               {"topic", QJsonValue::Null},
+                               {"zone", "sa"},
+                               {"isFeatured", true},
+                               {"capacity", 50},
+                               {"onlineCount", 3},
+                               {"allowGuests", true}};
+        service.answer(QStringLiteral("GET /zones"), test::ScriptedReply::json(200, QJsonArray{zone}));
+        service.answer(QStringLiteral("GET /rooms"),
+                       test::ScriptedReply::json(200, QJsonObject{{"items", QJsonArray{room}},
+                                                                  {"total", 1},
+                                                                  {"page", 1},
+                                                                  {"size", 100},
+                                                                  {"totalPages", 1}}));
+        RawSettings raw = compiledSettings();
+        raw.apiBaseUrl = service.baseUrl().toString();
+        const auto config = buildHostConfig(raw);
+        QVERIFY(config);
+        LocalStorage storage(m_dir.filePath(QStringLiteral("refresh.json")));
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en"};
+        WindowHost host(environment);
+        QVERIFY(host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow));
+        QTRY_COMPARE(service.count(QStringLiteral("GET /zones")), 1);
+        QTRY_COMPARE(service.count(QStringLiteral("GET /rooms")), 1);
+
+        QQmlApplicationEngine& engine = *host.find(QStringLiteral("main"))->engine;
+        auto* actions =
+            engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"));
+        QVERIFY(actions);
+        actions->refresh();
+        // The answers are still fresh, so only an emptied cache and a new shell ask again.
+        QTRY_COMPARE(service.count(QStringLiteral("GET /zones")), 2);
+        QTRY_COMPARE(service.count(QStringLiteral("GET /rooms")), 2);
     }
 
 private:

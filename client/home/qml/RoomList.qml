@@ -25,7 +25,9 @@ ColumnLayout {
 
         Text {
             objectName: "headerTitle"
-            Layout.maximumWidth: area.width - 160
+            // Its own width, up to what leaves room for the count; elided beyond that.
+            Layout.fillWidth: true
+            Layout.maximumWidth: Math.min(implicitWidth, area.width - 160)
             text: area.home.headerTitle
             elide: Text.ElideRight
             font.pixelSize: 18

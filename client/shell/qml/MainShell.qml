@@ -12,7 +12,10 @@ Item {
 
     ShellStartup { id: startup }
 
-    AboutDialog { id: about }
+    AboutDialog {
+        id: about
+        objectName: "aboutDialog"
+    }
 
     WindowFrame {
         anchors.fill: parent

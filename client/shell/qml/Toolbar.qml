@@ -50,6 +50,7 @@ Rectangle {
         Item { Layout.fillWidth: true }
         ToolbarButton {
             id: menuButton
+            objectName: "menuButton"
             text: Tr.t("toolbar.menu")
             glyph: "\u2630"
             pressedState: menu.opened
@@ -57,6 +58,7 @@ Rectangle {
 
             AppMenu {
                 id: menu
+                objectName: "appMenu"
                 y: menuButton.height
                 x: menuButton.width - width
                 onAboutRequested: toolbar.aboutRequested()
