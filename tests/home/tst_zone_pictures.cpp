@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 
 using namespace tarnwick;
@@ -49,6 +50,15 @@ private slots:
         // Codes come from the service: nothing else may reach the resource path.
         for (const char* bad : {"", "SA", "zz", "../i18n/en", "sa.svg", "s a"})
             QVERIFY2(!hasFlag(QString::fromUtf8(bad)), bad);
+    }
+
+    void everyFlagIsDrawable() {
+        // Qt draws a subset of SVG; a flag it cannot read would show as a blank circle.
+        const QDir flags(QStringLiteral(":/tarnwick/flags"));
+        for (const QString& file : flags.entryList(QDir::Files)) {
+            const QSvgRenderer renderer(flags.filePath(file));
+            QVERIFY2(renderer.isValid() && !renderer.viewBox().isEmpty(), qPrintable(file));
+        }
     }
 
     void pictureRule_data() {
