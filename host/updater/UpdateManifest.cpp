@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
-#include <cmath>
 
 namespace tarnwick {
 
@@ -54,13 +53,6 @@ readUpdateManifest(const QByteArray& json, const QString& platformKey, const Sem
         release.publishedAt = parsed;
     }
     return release;
-}
-
-std::optional<int> downloadPercent(qint64 received, std::optional<qint64> total) {
-    if (!total || *total <= 0)
-        return std::nullopt;
-    const double percent = std::round(static_cast<double>(received) / static_cast<double>(*total) * 100.0);
-    return static_cast<int>(std::min(100.0, percent));
 }
 
 } // namespace tarnwick

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "update/DownloadMeter.h"
 #include "updater/Minisign.h"
 #include "updater/SemVer.h"
 #include "updater/UpdateManifest.h"
