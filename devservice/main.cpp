@@ -6,6 +6,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <csignal>
@@ -62,8 +64,27 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
     const QCommandLineOption loadRoom(QStringLiteral("load-room"),
                                       QStringLiteral("Room id for the load (default the English Chat room)."),
                                       QStringLiteral("id"));
+    const QCommandLineOption updateVersion(
+        QStringLiteral("update-version"),
+        QStringLiteral("Version the update manifest offers (default 0.3.0, the client's own: no update)."),
+        QStringLiteral("version"), QStringLiteral("0.3.0"));
+    const QCommandLineOption updateNotes(QStringLiteral("update-notes"),
+                                         QStringLiteral("Release notes of the offered update."),
+                                         QStringLiteral("text"));
+    const QCommandLineOption updateFile(QStringLiteral("update-file"),
+                                        QStringLiteral("Installer file the update manifest offers."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption updateSignature(
+        QStringLiteral("update-signature"),
+        QStringLiteral("The installer's signature, a .minisig file made by minisign."), QStringLiteral("path"));
+    const QCommandLineOption updateWithoutLength(
+        QStringLiteral("update-without-length"),
+        QStringLiteral("Sends the installer in chunks, without a Content-Length."));
+    const QCommandLineOption updateSilent(QStringLiteral("update-silent"),
+                                          QStringLiteral("Never answers the update manifest request."));
     parser.addOptions({port, ttl, seed, quiet, envelope, country, mediaUrl, mediaKey, mediaSecret,
-                       logRequests, loadMembers, loadRate, loadRoom});
+                       logRequests, loadMembers, loadRate, loadRoom, updateVersion, updateNotes, updateFile,
+                       updateSignature, updateWithoutLength, updateSilent});
     parser.process(app);
 
     Parsed parsed;
@@ -132,6 +153,24 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
         }
         parsed.options.load = load;
     }
+    UpdateFeedOptions& updates = parsed.options.updates;
+    updates.version = parser.value(updateVersion);
+    updates.notes = parser.value(updateNotes);
+    updates.withoutLength = parser.isSet(updateWithoutLength);
+    updates.silent = parser.isSet(updateSilent);
+    if (parser.isSet(updateFile) != parser.isSet(updateSignature)) {
+        err << "--update-file and --update-signature go together\n";
+        return std::nullopt;
+    }
+    if (parser.isSet(updateFile)) {
+        QFile signature(parser.value(updateSignature));
+        if (!QFileInfo(parser.value(updateFile)).isFile() || !signature.open(QIODevice::ReadOnly)) {
+            err << "--update-file and --update-signature must name readable files\n";
+            return std::nullopt;
+        }
+        updates.file = parser.value(updateFile);
+        updates.signature = signature.readAll();
+    }
     // Request lines carry paths only, never query strings or headers, so no token reaches the log.
     QLoggingCategory::setFilterRules(parser.isSet(logRequests) ? QStringLiteral("devservice.*.debug=true")
                                                                : QStringLiteral("devservice.*.debug=false"));
@@ -141,6 +180,7 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
 void printBanner(QTextStream& out, const DevService& service) {
     out << "tarnwick-devservice listening on " << service.origin() << "\n"
         << "  REST API " << service.origin() << "/api/v1, room hub " << service.origin() << "/hub/rooms\n"
+        << "  Update manifest " << service.origin() << "/updates/latest.json\n"
         << "  Demo accounts (in every room; the room password for root is " << demo::demoRoomPassword()
         << "):\n";
     for (const demo::DemoAccount& account : demo::demoAccounts())

@@ -64,6 +64,7 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     , m_methods(m_core, m_chat)
     , m_hub(m_core, m_membership, m_methods)
     , m_api(m_options.envelope)
+    , m_updates(m_options.updates)
     , m_http(clock, m_options.limits) {
     api::installDirectory(m_api, m_core);
     api::installJoining(m_api, m_membership);
@@ -138,6 +139,8 @@ void DevService::route(const http::HttpRequest& request, const http::Responder& 
         m_hub.handle(request, responder);
     else if (request.path.startsWith(QLatin1String("/media/")))
         serveMedia(request, responder);
+    else if (UpdateFeed::owns(request.path))
+        m_updates.handle(request, responder, origin());
     else if (request.path.startsWith(QLatin1String("/_dev/")))
         serveControl(request, responder);
     else

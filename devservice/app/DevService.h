@@ -3,6 +3,7 @@
 
 #include "api/RestApi.h"
 #include "app/LiveChannel.h"
+#include "app/UpdateFeed.h"
 #include "domain/AccountService.h"
 #include "domain/ChatService.h"
 #include "domain/GateService.h"
@@ -44,6 +45,7 @@ struct DevServiceOptions {
     std::optional<quint64> seed;
     api::EnvelopeMode envelope = api::EnvelopeMode::Mixed;
     http::Limits limits;
+    UpdateFeedOptions updates;
 };
 
 /// The whole service: room logic, REST API, room hub and demo data behind one HTTP listener
@@ -96,6 +98,7 @@ private:
     hub::RoomHubMethods m_methods;
     hub::HubServer m_hub;
     api::RestApi m_api;
+    UpdateFeed m_updates;
     http::HttpServer m_http;
     std::unique_ptr<demo::ScriptedMembers> m_scripted;
     std::unique_ptr<demo::LoadGenerator> m_load;

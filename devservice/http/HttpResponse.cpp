@@ -26,6 +26,17 @@ HttpResponse HttpResponse::empty(int status) {
     return HttpResponse{status, {}, {}};
 }
 
+HttpResponse HttpResponse::chunked(int status, const QByteArray& body, const QByteArray& type,
+                                   qsizetype chunkSize) {
+    QByteArray encoded;
+    for (qsizetype at = 0; at < body.size(); at += chunkSize) {
+        const QByteArray chunk = body.mid(at, chunkSize);
+        encoded += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    encoded += "0\r\n\r\n";
+    return HttpResponse{status, {{"Content-Type", type}, {"Transfer-Encoding", "chunked"}}, encoded};
+}
+
 QByteArray HttpResponse::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers) {
         if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
@@ -39,7 +50,7 @@ QByteArray HttpResponse::serialize(bool keepAlive) const {
     for (const auto& [name, value] : headers)
         out += name + ": " + value + "\r\n";
     // 1xx, 204 and 304 answers never carry a body or its length.
-    if (status >= 200 && status != 204 && status != 304)
+    if (status >= 200 && status != 204 && status != 304 && header("Transfer-Encoding").isEmpty())
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";

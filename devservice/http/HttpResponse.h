@@ -18,13 +18,16 @@ struct HttpResponse {
     static HttpResponse text(int status, const QByteArray& text,
                              const QByteArray& type = "text/plain; charset=utf-8");
     static HttpResponse empty(int status);
+    /// The body sent in chunks of `chunkSize` bytes, so that the answer carries no Content-Length.
+    static HttpResponse chunked(int status, const QByteArray& body, const QByteArray& type,
+                                qsizetype chunkSize = 16 * 1024);
 
     HttpResponse& withHeader(const QByteArray& name, const QByteArray& value) {
         headers.append({name, value});
         return *this;
     }
     QByteArray header(QByteArrayView name) const;
-    /// The bytes on the wire: status line, headers, Content-Length, Connection, body.
+    /// The bytes on the wire: status line, headers, Content-Length (unless chunked), Connection, body.
     QByteArray serialize(bool keepAlive) const;
 };
 
