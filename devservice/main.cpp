@@ -76,7 +76,8 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
                                         QStringLiteral("path"));
     const QCommandLineOption updateSignature(
         QStringLiteral("update-signature"),
-        QStringLiteral("The installer's signature, a .minisig file made by minisign."), QStringLiteral("path"));
+        QStringLiteral("The installer's signature, a .minisig file made by minisign."),
+        QStringLiteral("path"));
     const QCommandLineOption updateWithoutLength(
         QStringLiteral("update-without-length"),
         QStringLiteral("Sends the installer in chunks, without a Content-Length."));

@@ -44,7 +44,7 @@ struct AppEnvironment {
     QString systemLanguage{};                       ///< the system's preferred language tag, e.g. "en-GB"
     const SystemColorScheme* colorScheme = nullptr; ///< the system's light or dark preference
     WindowSystem* windows = nullptr;                ///< the host's windows; null outside the desktop host
-    UpdateHost* updates = nullptr;                  ///< the host's update service; null outside the desktop host
+    UpdateHost* updates = nullptr;                  ///< the updater; null outside the desktop host
 };
 
 /// Everything one window owns: its label and route, its language, its stores. Windows share no
