@@ -21,7 +21,7 @@ struct MainWindowSpec {
 
 struct UpdaterSettings {
     QString endpoint;
-    QString publicKey; ///< minisign public key file, base64; empty disables updates
+    QString publicKey; ///< minisign public key file, base64; without one no update is installed
 };
 
 /// The host's compiled-in configuration, with the client's validated settings.

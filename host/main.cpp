@@ -5,6 +5,7 @@
 #include "native/CredentialVault.h"
 #include "native/NativeCommands.h"
 #include "storage/LocalStorage.h"
+#include "updater/HostUpdateService.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     LocalStorage storage(LocalStorage::defaultFilePath());
     const PaletteColorScheme colorScheme;
     NativeCommands commands(makePlatformVault(config->productName), {config->productName, config->publisher});
+    HostUpdateService updates(config->updater, *SemVer::parse(config->productVersion), platformInstaller());
     const AppEnvironment environment{
         .settings = config->settings,
         .constants = config->constants,
@@ -52,6 +54,7 @@ int main(int argc, char* argv[]) {
         .bridge = &commands,
         .systemLanguage = QLocale::system().uiLanguages().value(0, QLocale::system().name()),
         .colorScheme = &colorScheme,
+        .updates = &updates,
     };
     WindowHost windows(environment);
 
