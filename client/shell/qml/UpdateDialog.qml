@@ -14,7 +14,8 @@ Popup {
 
     width: 420
     modal: true
-    anchors.centerIn: Overlay.overlay
+    focus: true
+    anchors.centerIn: parent
     padding: 0
     visible: dialog.model.open
     closePolicy: dialog.model.busy ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
