@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "HostConfig.h"
-#include "WindowHost.h"
+#include "DesktopApp.h"
 #include "logging/Logger.h"
-#include "native/CredentialVault.h"
-#include "native/NativeCommands.h"
-#include "storage/LocalStorage.h"
-#include "updater/HostUpdateService.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <cstdio>
 #include <cstring>
 
@@ -43,33 +37,11 @@ int main(int argc, char* argv[]) {
     }
     logging::setThreshold(config->settings.logThreshold());
 
-    LocalStorage storage(LocalStorage::defaultFilePath());
-    const PaletteColorScheme colorScheme;
-    NativeCommands commands(makePlatformVault(config->productName), {config->productName, config->publisher});
-    HostUpdateService updates(config->updater, *SemVer::parse(config->productVersion), platformInstaller());
-    const AppEnvironment environment{
-        .settings = config->settings,
-        .constants = config->constants,
-        .storage = &storage,
-        .bridge = &commands,
-        .systemLanguage = QLocale::system().uiLanguages().value(0, QLocale::system().name()),
-        .colorScheme = &colorScheme,
-        .updates = &updates,
-    };
-    WindowHost windows(environment);
-
-    QQuickWindow* main =
-        windows.create(config->mainWindow.label, QStringLiteral("/"),
-                       QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
-    if (!main) {
+    DesktopApp desktop(std::move(*config), LocalStorage::defaultFilePath());
+    if (!desktop.openMainWindow()) {
         fatal(QStringLiteral("error while running Tarnwick"));
         return 1;
     }
-    // Set-up step: the window was created hidden; centre it and show it.
-    centreOnScreen(*main);
-    main->show();
-    main->requestActivate();
-
     const int code = QGuiApplication::exec();
     if (code != 0)
         fatal(QStringLiteral("error while running Tarnwick"));

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Renders the program's windows to PNG files against the local service, in both languages and
 // both themes, for review: the home screen in several states, the menu, the about dialog, the
-// splash and the update dialog.
+// splash and the update dialog. The last two ask update hosts given on the command line: one that
+// never answers and one that offers a release.
 #include "HostConfig.h"
+#include "ViewProbe.h"
 #include "WindowHost.h"
 #include "screen/HomeScreenModel.h"
+#include "updater/HostUpdateService.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -54,33 +57,8 @@ void waitForFrame(QQuickWindow& window) {
     loop.exec();
 }
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            return child;
-        if (QQuickItem* found = visibleItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Items a loader made are not QObject children of anything above them, so walk the item tree and
-// look at each item's own objects (dialogs, menus, view-models) on the way.
-template <class T> T* findObject(QQuickItem* root, const QString& name = {}) {
-    for (QObject* object : root->children()) {
-        if (auto* found = qobject_cast<T*>(object); found && (name.isEmpty() || object->objectName() == name))
-            return found;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (T* found = findObject<T>(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 bool roomsShown(QQuickWindow& window) {
-    const QQuickItem* list = visibleItem(window.contentItem(), QStringLiteral("roomList"));
-    return list && list->property("count").toInt() > 0;
+    return roomListFilled(window.contentItem());
 }
 
 /// One window being photographed, with what a scene needs to reach into.
@@ -90,9 +68,18 @@ struct Stage {
     HomeScreenModel* home() const { return findObject<HomeScreenModel>(window.contentItem()); }
 };
 
+/// Which update host a scene's window asks.
+enum class UpdateFeed { None, Silent, Offering };
+
 struct Scene {
     QString name;
     std::function<bool(Stage&)> prepare;
+    UpdateFeed updates = UpdateFeed::None;
+};
+
+struct UpdateHosts {
+    QString silent;   ///< manifest address of a host that never answers
+    QString offering; ///< manifest address of a host that offers a newer release
 };
 
 const QList<Scene>& scenes() {
@@ -139,23 +126,51 @@ const QList<Scene>& scenes() {
              QObject* about = findObject<QObject>(stage.window.contentItem(), QStringLiteral("aboutDialog"));
              return about && QMetaObject::invokeMethod(about, "open");
          }},
+        {QStringLiteral("splash"),
+         [](Stage& stage) {
+             return waitUntil([&] {
+                 const QQuickItem* status =
+                     visibleItem(stage.window.contentItem(), QStringLiteral("splashStatus"));
+                 return status && !status->property("text").toString().isEmpty();
+             });
+         },
+         UpdateFeed::Silent},
+        {QStringLiteral("update-dialog"),
+         [](Stage& stage) {
+             return waitUntil([&] {
+                 const QObject* dialog =
+                     findObject<QObject>(stage.window.contentItem(), QStringLiteral("updateDialog"));
+                 return dialog && dialog->property("opened").toBool() && roomsShown(stage.window);
+             });
+         },
+         UpdateFeed::Offering},
     };
     return all;
 }
 
-bool shoot(const HostConfig& config, const Variant& variant, const Scene& scene, const QDir& out) {
+bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& variant, const Scene& scene,
+           const QDir& out) {
     QTemporaryDir dataDir;
     LocalStorage storage(dataDir.filePath(QStringLiteral("local-storage.json")));
     const QString theme = variant.dark ? QStringLiteral("dark") : QStringLiteral("light");
     if (!storage.setItem(QStringLiteral("tarnwick.ui:ui"),
                          QStringLiteral(R"({"state":{"theme":"%1"},"version":1})").arg(theme)))
         return false;
-    const AppEnvironment environment{.settings = config.settings,
-                                     .constants = config.constants,
-                                     .storage = &storage,
-                                     .bridge = nullptr,
-                                     .systemLanguage = languageCode(variant.language),
-                                     .colorScheme = nullptr};
+    AppEnvironment environment{.settings = config.settings,
+                               .constants = config.constants,
+                               .storage = &storage,
+                               .bridge = nullptr,
+                               .systemLanguage = languageCode(variant.language),
+                               .colorScheme = nullptr,
+                               .updates = nullptr};
+    std::unique_ptr<HostUpdateService> updates;
+    if (scene.updates != UpdateFeed::None) {
+        const QString endpoint = scene.updates == UpdateFeed::Silent ? hosts.silent : hosts.offering;
+        updates =
+            std::make_unique<HostUpdateService>(UpdaterSettings{endpoint, config.updater.publicKey},
+                                                *SemVer::parse(config.productVersion), platformInstaller());
+        environment.updates = updates.get();
+    }
     WindowHost windows(environment);
     QQuickWindow* main =
         windows.create(QStringLiteral("main"), QStringLiteral("/"),
@@ -176,10 +191,12 @@ bool shoot(const HostConfig& config, const Variant& variant, const Scene& scene,
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tarnwick-screenshots OUTDIR (with the local service running)\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tarnwick-screenshots OUTDIR SILENT_MANIFEST_URL OFFERING_MANIFEST_URL\n"
+                             "(with the local service running)\n");
         return 2;
     }
+    const UpdateHosts hosts{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])};
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const auto config = buildHostConfig(compiledSettings());
     if (!config) {
@@ -190,7 +207,7 @@ int main(int argc, char* argv[]) {
     for (const Scene& scene : scenes()) {
         for (const Language language : {Language::En, Language::Ar}) {
             for (const bool dark : {false, true})
-                ok = shoot(*config, {language, dark}, scene, out) && ok;
+                ok = shoot(*config, hosts, {language, dark}, scene, out) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -2,10 +2,13 @@
 #include "HostConfig.h"
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
+#include "ViewProbe.h"
 #include "WindowHost.h"
 #include "chrome/ShellActions.h"
+#include "update/UpdateHost.h"
 
 #include <QAccessible>
+#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -28,6 +31,46 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& accessibleName) {
         found << itemsNamed(child, accessibleName);
     }
     return found;
+}
+
+// An update host that always offers 0.4.0 and never installs.
+class OfferingUpdateHost final : public UpdateHost {
+public:
+    int checks = 0;
+
+    AsyncResult<std::optional<UpdateRelease>> check() override {
+        ++checks;
+        UpdateRelease release;
+        release.version = QStringLiteral("0.4.0");
+        release.notes = QStringLiteral("Faster");
+        co_return release;
+    }
+    AsyncResult<void> downloadAndInstall(UpdateRelease, DownloadListener) override {
+        co_return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("not in this test")));
+    }
+    Result<void> restart() override { return {}; }
+};
+
+// An update host whose check answers "no update" only when the test releases it.
+class HeldUpdateHost final : public QObject, public UpdateHost {
+    Q_OBJECT
+
+public:
+    AsyncResult<std::optional<UpdateRelease>> check() override {
+        co_await qCoro(this, &HeldUpdateHost::released);
+        co_return std::nullopt;
+    }
+    AsyncResult<void> downloadAndInstall(UpdateRelease, DownloadListener) override {
+        co_return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("not in this test")));
+    }
+    Result<void> restart() override { return {}; }
+
+signals:
+    void released();
+};
+
+QObject* updateDialog(QQuickWindow& window) {
+    return findObject<QObject>(window.contentItem(), QStringLiteral("updateDialog"));
 }
 
 } // namespace
@@ -136,6 +179,51 @@ private slots:
         // The answers are still fresh, so only an emptied cache and a new shell ask again.
         QTRY_COMPARE(service.count(QStringLiteral("GET /zones")), 2);
         QTRY_COMPARE(service.count(QStringLiteral("GET /rooms")), 2);
+    }
+
+    void splashWaitsForTheUpdateCheck() {
+        const auto config = buildHostConfig(compiledSettings());
+        LocalStorage storage(m_dir.filePath(QStringLiteral("splash.json")));
+        HeldUpdateHost updates;
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
+        WindowHost host(environment);
+        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QVERIFY(window);
+        const auto status = [&] {
+            const QQuickItem* text = visibleItem(window->contentItem(), QStringLiteral("splashStatus"));
+            return text ? text->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(status(), QStringLiteral("Checking for updates…"));
+        // Nothing of the shell is built while the check runs.
+        QVERIFY(!findObject<QObject>(window->contentItem(), QStringLiteral("menuButton")));
+
+        emit updates.released();
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("splashStatus")));
+    }
+
+    void laterThenRefreshOffersTheUpdateAgain() {
+        const auto config = buildHostConfig(compiledSettings());
+        LocalStorage storage(m_dir.filePath(QStringLiteral("later.json")));
+        OfferingUpdateHost updates;
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
+        WindowHost host(environment);
+        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QVERIFY(window);
+        window->show();
+        QTRY_VERIFY(updateDialog(*window) && updateDialog(*window)->property("opened").toBool());
+        QObject* model = qvariant_cast<QObject*>(updateDialog(*window)->property("model"));
+        QVERIFY(model);
+        QVERIFY(QMetaObject::invokeMethod(model, "later"));
+        QTRY_VERIFY(!updateDialog(*window)->property("opened").toBool());
+        QCOMPARE(updates.checks, 1);
+
+        QQmlApplicationEngine& engine = *host.find(QStringLiteral("main"))->engine;
+        engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"))->refresh();
+        QTRY_COMPARE(updates.checks, 2);
+        QTRY_VERIFY(updateDialog(*window) && updateDialog(*window)->property("opened").toBool());
     }
 
 private:

@@ -25,9 +25,10 @@ ColumnLayout {
 
         Text {
             objectName: "headerTitle"
-            // Its own width, up to what leaves room for the count; elided beyond that.
-            Layout.fillWidth: true
-            Layout.maximumWidth: Math.min(implicitWidth, area.width - 160)
+            // Its own width (rounded up, so shaping never elides a title that fits), up to what
+            // leaves room for the count.
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: area.width - 160
             text: area.home.headerTitle
             elide: Text.ElideRight
             font.pixelSize: 18

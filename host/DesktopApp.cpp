@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "DesktopApp.h"
+
+#include "native/CredentialVault.h"
+
+#include <QLocale>
+#include <QQuickWindow>
+
+namespace tarnwick {
+
+DesktopApp::DesktopApp(HostConfig config, const QString& storageFile)
+    : m_config(std::move(config))
+    , m_storage(storageFile)
+    , m_commands(makePlatformVault(m_config.productName), {m_config.productName, m_config.publisher})
+    , m_updates(m_config.updater, *SemVer::parse(m_config.productVersion), platformInstaller())
+    , m_environment{
+          .settings = m_config.settings,
+          .constants = m_config.constants,
+          .storage = &m_storage,
+          .bridge = &m_commands,
+          .systemLanguage = QLocale::system().uiLanguages().value(0, QLocale::system().name()),
+          .colorScheme = &m_colorScheme,
+          .updates = &m_updates,
+      }
+    , m_windows(m_environment) {
+}
+
+QQuickWindow* DesktopApp::openMainWindow() {
+    QQuickWindow* main =
+        m_windows.create(m_config.mainWindow.label, QStringLiteral("/"),
+                         QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
+    if (!main)
+        return nullptr;
+    // The window was created hidden; centre it first so it never shows in the corner.
+    centreOnScreen(*main);
+    main->show();
+    main->requestActivate();
+    return main;
+}
+
+} // namespace tarnwick

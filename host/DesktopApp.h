@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "HostConfig.h"
+#include "WindowHost.h"
+#include "native/NativeCommands.h"
+#include "storage/LocalStorage.h"
+#include "theme/ThemeSync.h"
+#include "updater/HostUpdateService.h"
+
+class QQuickWindow;
+
+namespace tarnwick {
+
+/// The running program: the services every window shares and the main window. Built from a host
+/// configuration and a storage file, so the benchmark can point it at its own service and data.
+class DesktopApp {
+public:
+    DesktopApp(HostConfig config, const QString& storageFile);
+
+    /// Creates the main window at "/", then centres, shows and activates it; null when its
+    /// interface could not be loaded.
+    QQuickWindow* openMainWindow();
+
+private:
+    HostConfig m_config;
+    LocalStorage m_storage;
+    const PaletteColorScheme m_colorScheme;
+    NativeCommands m_commands;
+    HostUpdateService m_updates;
+    AppEnvironment m_environment;
+    WindowHost m_windows;
+};
+
+} // namespace tarnwick
