@@ -3,6 +3,7 @@
 
 #include <QCoroProcess>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace tarnwick {
@@ -30,6 +31,10 @@ QStringList MsiInstaller::arguments(const QString& package) {
 
 QCoro::Task<std::expected<void, QString>> MsiInstaller::install(QString verifiedFile) {
     // An argument list, never a command line: no shell ever reads the path.
+    // A program that cannot start would only be noticed when the start times out.
+    if (!QFileInfo(m_msiexec).isExecutable())
+        co_return std::unexpected(QStringLiteral("the installer did not start: ") + m_msiexec +
+                                  QStringLiteral(" cannot be run"));
     QProcess process;
     process.setProgram(m_msiexec);
     process.setArguments(arguments(verifiedFile));
