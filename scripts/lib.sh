@@ -27,9 +27,11 @@ ensure_packages() {
     fi
 }
 
-# Configures and builds one preset: build_preset NAME
+# Configures and builds one preset, or only the named targets of it: build_preset NAME [TARGET...]
 build_preset() {
     cd "$TARNWICK_ROOT"
     cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$(nproc)"
+    local targets=()
+    (($# > 1)) && targets=(--target "${@:2}")
+    cmake --build --preset "$1" -j "$(nproc)" "${targets[@]}"
 }
