@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Cold start of the client to the first frame of the main window showing rooms from the local
 // service, and the memory it holds once idle. Every sample is a fresh process with empty storage.
+#include "DevServiceProcess.h"
 #include "Sample.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,45 +17,11 @@ using namespace tarnwick;
 
 namespace {
 
-// The local service for the whole run, stopped however the run ends.
-class ServiceProcess {
-public:
-    ServiceProcess() { m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
-    ~ServiceProcess() {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
-
 struct Measure {
     qint64 startMs = 0;
     qint64 rssKib = 0;
     qint64 pssKib = 0;
 };
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-bool waitForService(quint16 port) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(100))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 std::optional<Measure> sampleOnce(const QUrl& origin, int idleMs) {
     QProcess child;
@@ -109,16 +73,12 @@ int main(int argc, char* argv[]) {
     const int runs = std::max(1, options.value(QStringLiteral("runs")).toInt());
     const int idleMs = std::max(0, options.value(QStringLiteral("idle-ms")).toInt());
 
-    const quint16 port = freePort();
-    ServiceProcess service;
-    service.process().start(QStringLiteral(TARNWICK_DEVSERVICE_PATH),
-                            {QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet"),
-                             QStringLiteral("--seed"), QStringLiteral("1")});
-    if (!service.process().waitForStarted() || !waitForService(port)) {
+    const devservice::DevServiceProcess service({QStringLiteral("--seed"), QStringLiteral("1")});
+    if (service.origin().isEmpty()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
-    const QUrl origin(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    const QUrl origin(service.origin());
 
     std::vector<qint64> starts, rss, pss;
     for (int run = 1; run <= runs; ++run) {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "DevServiceProcess.h"
 #include "HomeFixture.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tarnwick;
@@ -11,39 +10,8 @@ using State = HomeScreenModel::ListState;
 
 namespace {
 
-constexpr int kStartWaitMs = 15000;
-
-/// The local service as a separate process on a free port, quiet and seeded.
-class DevService {
-public:
-    DevService() {
-        m_process.setProgram(QStringLiteral(TARNWICK_DEVSERVICE));
-        m_process.setArguments({"--port", "0", "--quiet", "--seed", "7"});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~DevService() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    /// "http://127.0.0.1:port" once it listens, or empty.
-    QString waitForOrigin() {
-        static const QRegularExpression listening(QStringLiteral(R"(listening on (http:\S+))"));
-        QByteArray output;
-        QDeadlineTimer deadline(kStartWaitMs);
-        while (!deadline.hasExpired() &&
-               m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            output += m_process.readAllStandardOutput();
-            if (const auto match = listening.match(QString::fromUtf8(output)); match.hasMatch())
-                return match.captured(1);
-        }
-        return {};
-    }
-
-private:
-    QProcess m_process;
-};
+// A cold service answers its first requests slowly on a busy machine.
+constexpr int kAnswerWaitMs = 15000;
 
 QUrl pictureOf(const HomeScreenModel& model, const QString& zoneId) {
     ZoneListModel& zones = *const_cast<HomeScreenModel&>(model).zones();
@@ -62,14 +30,14 @@ class HomeDevServiceTest : public QObject {
 
 private slots:
     void loadsZonesAndRoomsFromTheService() {
-        DevService service;
-        const QString origin = service.waitForOrigin();
+        const devservice::DevServiceProcess service({QStringLiteral("--seed"), QStringLiteral("7")});
+        const QString origin = service.origin();
         QVERIFY2(!origin.isEmpty(), "the service did not start");
         test::HomeParts parts(QUrl(origin + QStringLiteral("/api/v1")));
         const auto model = parts.open(QLocale(QLocale::English, QLocale::UnitedStates));
 
-        QTRY_COMPARE_WITH_TIMEOUT(model->zonesState(), State::Ready, kStartWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(model->roomsState(), State::Ready, kStartWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model->zonesState(), State::Ready, kAnswerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model->roomsState(), State::Ready, kAnswerWaitMs);
         const QList<Zone>& zones = model->zones()->zones();
         QCOMPARE(zones.front().id, QStringLiteral("featured"));
         QCOMPARE(model->headerTitle(), zones.front().nameEn);
@@ -89,7 +57,7 @@ private slots:
         // A search spans the zones.
         parts.preferences.setRoomSearch(QStringLiteral("English"));
         parts.time.advance(300ms);
-        QTRY_COMPARE_WITH_TIMEOUT(model->dimmed(), false, kStartWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model->dimmed(), false, kAnswerWaitMs);
         QCOMPARE(model->roomListParams(), (RoomListParams{std::nullopt, QStringLiteral("English")}));
         QVERIFY(std::ranges::any_of(model->rooms()->rooms(),
                                     [](const Room& room) { return room.title == u"English Chat"; }));

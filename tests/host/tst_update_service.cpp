@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "DevServiceProcess.h"
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "i18n/Translator.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,39 +59,19 @@ struct SigningKey {
     }
 };
 
-/// tarnwick-devservice on a free port, as a separate process.
+/// tarnwick-devservice's update feed on a free port, as a separate process.
 class Feed {
 public:
-    explicit Feed(const QStringList& options) {
-        m_process.setProgram(QStringLiteral(TARNWICK_DEVSERVICE));
-        m_process.setArguments(
-            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")} + options);
-        m_process.start();
-        static const QRegularExpression listening(
-            QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-        QByteArray output;
-        while (m_process.waitForReadyRead(kStartWaitMs)) {
-            output += m_process.readAllStandardOutput();
-            if (const auto match = listening.match(QString::fromUtf8(output)); match.hasMatch()) {
-                m_origin = match.captured(1);
-                return;
-            }
-        }
-        qFatal("devservice did not start: %s", m_process.readAllStandardError().constData());
+    explicit Feed(const QStringList& options)
+        : m_service(options) {
+        if (m_service.origin().isEmpty())
+            qFatal("devservice did not start");
     }
-    ~Feed() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(kStartWaitMs))
-            m_process.kill();
-    }
-    Feed(const Feed&) = delete;
-    Feed& operator=(const Feed&) = delete;
 
-    QString manifestUrl() const { return m_origin + QStringLiteral("/updates/latest.json"); }
+    QString manifestUrl() const { return m_service.origin() + QStringLiteral("/updates/latest.json"); }
 
 private:
-    QProcess m_process;
-    QString m_origin;
+    devservice::DevServiceProcess m_service;
 };
 
 /// Keeps what it is given to install instead of installing it.
