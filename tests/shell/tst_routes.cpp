@@ -94,6 +94,28 @@ private slots:
         QCOMPARE(router.history(), (QStringList{QStringLiteral("/"), QStringLiteral("/auth/login")}));
     }
 
+    void pagesComeFromTheTable_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("fillsArea");
+        QTest::newRow("home") << "/"
+                              << "qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml" << true;
+        QTest::newRow("placeholder") << "/wallet"
+                                     << "qrc:/qt/qml/Tarnwick/Shell/qml/PlaceholderScreen.qml" << false;
+        QTest::newRow("not found") << "/nowhere"
+                                   << "qrc:/qt/qml/Tarnwick/Shell/qml/NotFoundScreen.qml" << false;
+        QTest::newRow("room tab") << "/rooms/a"
+                                  << "" << false;
+    }
+    void pagesComeFromTheTable() {
+        QFETCH(QString, path);
+        QFETCH(QString, page);
+        QFETCH(bool, fillsArea);
+        const RouteMatch match = matchRoute(path);
+        QCOMPARE(pageSource(match), QUrl(page));
+        QCOMPARE(pageFillsArea(match), fillsArea);
+    }
+
     void unknownRouteIsNotFound() {
         Router router(QStringLiteral("/nowhere"));
         QVERIFY(router.notFound());

@@ -12,7 +12,7 @@ Rectangle {
     ErrorBoundary {
         id: edgeToEdge
         anchors.fill: parent
-        visible: Router.routeKey === "home" || Router.routeKey === "root"
+        visible: Router.pageFillsArea
         source: visible ? Router.pageSource : ""
         resetKey: Router.path
     }

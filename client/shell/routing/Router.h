@@ -27,6 +27,7 @@ class Router : public QObject {
     Q_PROPERTY(QString from READ from NOTIFY changed)
     Q_PROPERTY(bool authLayout READ authLayout NOTIFY changed)
     Q_PROPERTY(QUrl pageSource READ pageSource NOTIFY changed)
+    Q_PROPERTY(bool pageFillsArea READ pageFillsArea NOTIFY changed)
 
 public:
     explicit Router(QString initialPath, SessionStatus account = SessionStatus::Unauthenticated,
@@ -43,6 +44,7 @@ public:
     QString from() const { return m_from; }
     bool authLayout() const { return m_match.route && m_match.route->layout == RouteLayout::Auth; }
     QUrl pageSource() const { return tarnwick::pageSource(m_match); }
+    bool pageFillsArea() const { return tarnwick::pageFillsArea(m_match); }
     const QStringList& history() const { return m_history; }
 
     Q_INVOKABLE void navigate(const QString& path, bool replace = false);

@@ -81,6 +81,10 @@ bool matches(const Route& route, const QString& path, QVariantMap& params) {
     return true;
 }
 
+bool isHome(const RouteMatch& match) {
+    return match.route && (match.route->key == u"home" || match.route->key == u"root");
+}
+
 QUrl shellPage(QStringView file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/") + file.toString());
 }
@@ -115,11 +119,15 @@ QUrl pageSource(const RouteMatch& match) {
     if (!match.route)
         return shellPage(u"NotFoundScreen.qml");
     // The home screen lives in its own module, loaded on first use.
-    if (match.route->key == u"home" || match.route->key == u"root")
+    if (isHome(match))
         return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml"));
     if (!match.route->placeholderTitle.isEmpty())
         return shellPage(u"PlaceholderScreen.qml");
     return {};
+}
+
+bool pageFillsArea(const RouteMatch& match) {
+    return isHome(match);
 }
 
 GuardDecision decideGuard(const RouteMatch& match, SessionStatus account,

@@ -50,6 +50,9 @@ struct RouteMatch {
 /// The QML page a window shows for a match: the route's own screen, the placeholder screen, or the
 /// not-found view. Routes whose content lives elsewhere (the room tab, the windows) have none.
 QUrl pageSource(const RouteMatch& match);
+/// Whether the page fills the content area edge to edge and scrolls itself (the home screen);
+/// every other page sits in a padded scroll area.
+bool pageFillsArea(const RouteMatch& match);
 
 /// Adds the leading "/" a path may lack and drops a trailing one (except for the root).
 QString normalizePath(QStringView path);
