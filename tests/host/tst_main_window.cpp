@@ -33,32 +33,21 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& accessibleName) {
     return found;
 }
 
-// An update host that always offers 0.4.0 and never installs.
-class OfferingUpdateHost final : public UpdateHost {
+// An update host that answers its checks with `offer` (or "no update"), only once the test
+// releases it when `held`, and never installs.
+class UpdateHostDouble final : public QObject, public UpdateHost {
+    Q_OBJECT
+
 public:
+    std::optional<UpdateRelease> offer;
+    bool held = false;
     int checks = 0;
 
     AsyncResult<std::optional<UpdateRelease>> check() override {
         ++checks;
-        UpdateRelease release;
-        release.version = QStringLiteral("0.4.0");
-        release.notes = QStringLiteral("Faster");
-        co_return release;
-    }
-    AsyncResult<void> downloadAndInstall(UpdateRelease, DownloadListener) override {
-        co_return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("not in this test")));
-    }
-    Result<void> restart() override { return {}; }
-};
-
-// An update host whose check answers "no update" only when the test releases it.
-class HeldUpdateHost final : public QObject, public UpdateHost {
-    Q_OBJECT
-
-public:
-    AsyncResult<std::optional<UpdateRelease>> check() override {
-        co_await qCoro(this, &HeldUpdateHost::released);
-        co_return std::nullopt;
+        if (held)
+            co_await qCoro(this, &UpdateHostDouble::released);
+        co_return offer;
     }
     AsyncResult<void> downloadAndInstall(UpdateRelease, DownloadListener) override {
         co_return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("not in this test")));
@@ -68,6 +57,11 @@ public:
 signals:
     void released();
 };
+
+ShellActions* shellActions(WindowHost& host, const QString& label) {
+    QQmlApplicationEngine& engine = *host.find(label)->engine;
+    return engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"));
+}
 
 QObject* updateDialog(QQuickWindow& window) {
     return findObject<QObject>(window.contentItem(), QStringLiteral("updateDialog"));
@@ -171,9 +165,7 @@ private slots:
         QTRY_COMPARE(service.count(QStringLiteral("GET /zones")), 1);
         QTRY_COMPARE(service.count(QStringLiteral("GET /rooms")), 1);
 
-        QQmlApplicationEngine& engine = *host.find(QStringLiteral("main"))->engine;
-        auto* actions =
-            engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"));
+        ShellActions* actions = shellActions(host, QStringLiteral("main"));
         QVERIFY(actions);
         actions->refresh();
         // The answers are still fresh, so only an emptied cache and a new shell ask again.
@@ -184,7 +176,8 @@ private slots:
     void splashWaitsForTheUpdateCheck() {
         const auto config = buildHostConfig(compiledSettings());
         LocalStorage storage(m_dir.filePath(QStringLiteral("splash.json")));
-        HeldUpdateHost updates;
+        UpdateHostDouble updates;
+        updates.held = true;
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);
@@ -206,7 +199,12 @@ private slots:
     void laterThenRefreshOffersTheUpdateAgain() {
         const auto config = buildHostConfig(compiledSettings());
         LocalStorage storage(m_dir.filePath(QStringLiteral("later.json")));
-        OfferingUpdateHost updates;
+        UpdateHostDouble updates;
+        updates.offer = UpdateRelease{.version = QStringLiteral("0.4.0"),
+                                      .notes = QStringLiteral("Faster"),
+                                      .publishedAt = std::nullopt,
+                                      .url = {},
+                                      .signature = {}};
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);
@@ -220,8 +218,9 @@ private slots:
         QTRY_VERIFY(!updateDialog(*window)->property("opened").toBool());
         QCOMPARE(updates.checks, 1);
 
-        QQmlApplicationEngine& engine = *host.find(QStringLiteral("main"))->engine;
-        engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"))->refresh();
+        ShellActions* actions = shellActions(host, QStringLiteral("main"));
+        QVERIFY(actions);
+        actions->refresh();
         QTRY_COMPARE(updates.checks, 2);
         QTRY_VERIFY(updateDialog(*window) && updateDialog(*window)->property("opened").toBool());
     }
