@@ -5,12 +5,17 @@
 #include "storage/PersistedStore.h"
 #include "storage/SecureStorage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 
 using namespace tarnwick;
 
@@ -90,16 +95,126 @@ private slots:
         QCOMPARE(spy.at(1).at(1).value<StorageWriter>(), StorageWriter(9));
     }
 
-    void unreadableFileIsSetAsideNotOverwritten() {
+    void unreadableFileIsSetAsideKeepingEarlierCopies() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.json"));
-        writeFile(path, "{\"a\": 1");
+        writeFile(path + QStringLiteral(".corrupt"), "first damage");
+        writeFile(path, "{\"a\": \"1\"");
         test::LogCapture capture;
         LocalStorage storage(path);
         QVERIFY(storage.keys().isEmpty());
-        QCOMPARE(readFile(path + QStringLiteral(".corrupt")), QStringLiteral("{\"a\": 1"));
+        QCOMPARE(readFile(path + QStringLiteral(".corrupt")), QStringLiteral("first damage"));
+        QCOMPARE(readFile(path + QStringLiteral(".corrupt-2")), QStringLiteral("{\"a\": \"1\""));
         QVERIFY(capture.contains(LogLevel::Warn, QStringLiteral("app:storage"),
                                  QStringLiteral("Local storage file was unreadable and was set aside")));
+    }
+
+    // A value that is not text costs its own key, not the language and favourites beside it.
+    void badValueCostsOnlyItsKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        const QJsonObject file{
+            {"tarnwick.preferences:language", R"({"state":{"language":"en"},"version":0})"},
+            {"tarnwick:recentEmojis", QJsonArray{"x"}},
+            {"tarnwick.rooms:favorites", "{}"},
+            {"n", QJsonValue::Null},
+        };
+        writeFile(path, QJsonDocument(file).toJson());
+        test::LogCapture capture;
+        LocalStorage storage(path);
+        QCOMPARE(storage.getItem(QStringLiteral("tarnwick.rooms:favorites")), QStringLiteral("{}"));
+        QVERIFY(storage.getItem(QStringLiteral("tarnwick.preferences:language"))->contains(u"\"en\""));
+        QCOMPARE(storage.keys().size(), 2);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".corrupt")));
+        QVERIFY(capture.contains(LogLevel::Warn, QStringLiteral("app:storage"),
+                                 QStringLiteral("Dropped stored values that are not text")));
+        // The next write leaves the good keys on disk and drops the bad ones.
+        QVERIFY(storage.setItem(QStringLiteral("k"), QStringLiteral("v")));
+        const QJsonObject onDisk = QJsonDocument::fromJson(readFile(path).toUtf8()).object();
+        QCOMPARE(onDisk.keys(),
+                 (QStringList{QStringLiteral("k"), QStringLiteral("tarnwick.preferences:language"),
+                              QStringLiteral("tarnwick.rooms:favorites")}));
+    }
+
+    // Each copy of the program holds its own LocalStorage over the same file.
+    void writesChangeOnlyTheirOwnKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        LocalStorage first(path);
+        LocalStorage second(path);
+        QVERIFY(first.setItem(QStringLiteral("tarnwick.ui:ui"), QStringLiteral("dark")));
+        QVERIFY(second.setItem(QStringLiteral("tarnwick.rooms:favorites"), QStringLiteral("[1]")));
+        QVERIFY(first.removeItem(QStringLiteral("absent")));
+        const LocalStorage reopened(path);
+        QCOMPARE(reopened.getItem(QStringLiteral("tarnwick.ui:ui")), QStringLiteral("dark"));
+        QCOMPARE(reopened.getItem(QStringLiteral("tarnwick.rooms:favorites")), QStringLiteral("[1]"));
+    }
+
+    void changesFromOtherProcessesAreAnnounced() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        LocalStorage mine(path);
+        LocalStorage theirs(path);
+        QVERIFY(mine.setItem(QStringLiteral("kept"), QStringLiteral("1"), 3));
+        QVERIFY(theirs.setItem(QStringLiteral("tarnwick.ui:ui"), QStringLiteral("dark"), 5));
+        QVERIFY(theirs.removeItem(QStringLiteral("kept"), 5));
+        QSignalSpy spy(&mine, &LocalStorage::changed);
+        mine.reloadFromFile();
+        QCOMPARE(mine.getItem(QStringLiteral("tarnwick.ui:ui")), QStringLiteral("dark"));
+        QCOMPARE(mine.getItem(QStringLiteral("kept")), std::nullopt);
+        QCOMPARE(spy.size(), 2);
+        for (const auto& signal : spy)
+            QCOMPARE(signal.at(1).value<StorageWriter>(), kOutsideWriter);
+        mine.reloadFromFile(); // nothing new: nothing announced
+        QCOMPARE(spy.size(), 2);
+    }
+
+    void fileWatcherDeliversOutsideChanges() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        LocalStorage mine(path);
+        QVERIFY(mine.setItem(QStringLiteral("a"), QStringLiteral("1")));
+        QSignalSpy spy(&mine, &LocalStorage::changed);
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--write-keys"), path, QStringLiteral("other"), QStringLiteral("1")});
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        QTRY_COMPARE(mine.getItem(QStringLiteral("other0")), QStringLiteral("x"));
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("other0"));
+        QCOMPARE(spy.at(0).at(1).value<StorageWriter>(), kOutsideWriter);
+    }
+
+    // Two running copies of the program writing at the same moment: every key survives.
+    void concurrentProcessesKeepEveryKey() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        constexpr int kKeys = 40;
+        std::array<QProcess, 2> writers;
+        const std::array<QString, 2> prefixes{QStringLiteral("a"), QStringLiteral("b")};
+        for (std::size_t i = 0; i < writers.size(); ++i)
+            writers[i].start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--write-keys"), path, prefixes[i], QString::number(kKeys)});
+        for (QProcess& writer : writers) {
+            QVERIFY(writer.waitForFinished(30000));
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        const LocalStorage result(path);
+        QCOMPARE(result.keys().size(), 2 * kKeys);
+    }
+
+    void failedWriteIsRetriedWithTheNextOne() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        const QString path = folder + QStringLiteral("/s.json");
+        LocalStorage storage(path);
+        writeFile(folder, "a file where the folder should be");
+        QVERIFY(!storage.setItem(QStringLiteral("lost?"), QStringLiteral("no")));
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(storage.setItem(QStringLiteral("next"), QStringLiteral("1")));
+        const LocalStorage reopened(path);
+        QCOMPARE(reopened.getItem(QStringLiteral("lost?")), QStringLiteral("no"));
+        QCOMPARE(reopened.getItem(QStringLiteral("next")), QStringLiteral("1"));
     }
 
     void adapterFallsBackToMemoryWhenStorageCannotBeWritten() {
@@ -237,5 +352,19 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
+// "--write-keys FILE PREFIX N": a second copy of the program writing N keys, one at a time.
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 5 && args[1] == u"--write-keys") {
+        LocalStorage storage(args[2]);
+        for (int i = 0; i < args[4].toInt(); ++i) {
+            if (!storage.setItem(args[3] + QString::number(i), QStringLiteral("x")))
+                return 1;
+        }
+        return 0;
+    }
+    StorageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_storage.moc"
