@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "ContrastCheck.h"
 #include "HostConfig.h"
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
@@ -61,6 +62,31 @@ signals:
 ShellActions* shellActions(WindowHost& host, const QString& label) {
     QQmlApplicationEngine& engine = *host.find(label)->engine;
     return engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"));
+}
+
+QObject* appMenu(QQuickWindow& window) {
+    return findObject<QObject>(window.contentItem(), QStringLiteral("appMenu"));
+}
+
+bool menuOpen(QQuickWindow& window) {
+    return appMenu(window) && appMenu(window)->property("opened").toBool();
+}
+
+// Presses and releases the pointer on the item's centre, as a user would.
+void clickOn(QQuickWindow& window, const QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+QQuickItem* menuEntry(QQuickWindow& window, const QString& text) {
+    const auto entries = itemsNamed(window.contentItem(), text);
+    return entries.size() == 1 ? entries.first() : nullptr;
+}
+
+QString storedTheme(const QString& theme) {
+    return QStringLiteral(
+               R"({"state":{"theme":"%1","sidebarCollapsed":false,"rightPanelOpen":false},"version":1})")
+        .arg(theme);
 }
 
 QObject* updateDialog(QQuickWindow& window) {
@@ -223,6 +249,73 @@ private slots:
         actions->refresh();
         QTRY_COMPARE(updates.checks, 2);
         QTRY_VERIFY(updateDialog(*window) && updateDialog(*window)->property("opened").toBool());
+    }
+
+    // Every text of the window, the open menu included, stays readable in both themes and
+    // languages; the Menu button closes the menu it opened.
+    void menuIsReadableAndItsButtonClosesIt_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("system");
+        QTest::newRow("light, english") << "light"
+                                        << "en-US";
+        QTest::newRow("dark, english") << "dark"
+                                       << "en-US";
+        QTest::newRow("light, arabic") << "light"
+                                       << "ar-SA";
+        QTest::newRow("dark, arabic") << "dark"
+                                      << "ar-SA";
+    }
+    void menuIsReadableAndItsButtonClosesIt() {
+        QFETCH(QString, theme);
+        QFETCH(QString, system);
+        const auto config = buildHostConfig(compiledSettings());
+        QTemporaryDir dir;
+        LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
+        QVERIFY(storage.setItem(QStringLiteral("tarnwick.ui:ui"), storedTheme(theme)));
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = system};
+        WindowHost host(environment);
+        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
+        const QQuickItem* button = visibleItem(window->contentItem(), QStringLiteral("menuButton"));
+
+        clickOn(*window, button);
+        QVERIFY(menuOpen(*window));
+        test::ContrastCheck check(*window);
+        QVERIFY(check.checkedCount() >= 10);
+        const QStringList problems = check.problems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+        // Press and release are delivered at once: a press that closes and a click that reopens
+        // would leave it open here.
+        clickOn(*window, button);
+        QVERIFY(!menuOpen(*window));
+    }
+
+    void choosingTheCurrentLanguageKeepsItsCheckMark() {
+        const auto config = buildHostConfig(compiledSettings());
+        QTemporaryDir dir;
+        LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
+        const AppEnvironment environment{
+            .settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
+        WindowHost host(environment);
+        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
+        const QQuickItem* button = visibleItem(window->contentItem(), QStringLiteral("menuButton"));
+        for (int round = 0; round < 2; ++round) {
+            clickOn(*window, button);
+            QVERIFY(menuOpen(*window));
+            QQuickItem* english = menuEntry(*window, QStringLiteral("English"));
+            QVERIFY(english);
+            QVERIFY(english->property("current").toBool());
+            QVERIFY(!menuEntry(*window, QStringLiteral("العربية"))->property("current").toBool());
+            clickOn(*window, english);
+            QVERIFY(!menuOpen(*window));
+        }
     }
 
 private:

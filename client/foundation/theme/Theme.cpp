@@ -52,6 +52,9 @@ QColor Theme::surface() const {
 QColor Theme::surfaceRaised() const {
     return m_dark ? rgb(gray800) : QColor(Qt::white);
 }
+QColor Theme::hover() const {
+    return rgb(m_dark ? gray700 : gray100);
+}
 QColor Theme::muted() const {
     return rgb(m_dark ? gray800 : gray100);
 }

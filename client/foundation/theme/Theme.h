@@ -37,6 +37,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
     Q_PROPERTY(QColor info READ info CONSTANT)
+    /// Behind a hovered or keyboard-highlighted item of a list or menu.
+    Q_PROPERTY(QColor hover READ hover NOTIFY changed)
     Q_PROPERTY(QColor border READ border NOTIFY changed)
     Q_PROPERTY(QColor input READ input NOTIFY changed)
     Q_PROPERTY(QColor ring READ ring NOTIFY changed)
@@ -87,6 +89,7 @@ public:
     QColor success() const;
     QColor warning() const;
     QColor info() const;
+    QColor hover() const;
     QColor border() const;
     QColor input() const;
     QColor ring() const;

@@ -4,13 +4,17 @@ import QtQuick.Controls.Basic
 import Tarnwick.Foundation
 import Tarnwick.Shell
 
-// The toolbar menu: theme, language, the pricing page, refresh, the sales room and about.
+// The toolbar menu: theme, language, the pricing page, refresh, the sales room and about. It is
+// declared inside the Menu button, so a press on the button is not a press outside and the
+// button's click alone opens or closes it.
 Menu {
     id: menu
 
     signal aboutRequested()
 
     width: 176 // 11rem
+    padding: 4
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
     background: Rectangle {
         color: Theme.surfaceRaised
@@ -18,27 +22,25 @@ Menu {
         radius: Theme.radius - 2
     }
 
-    MenuItem {
+    MenuEntry {
         text: UiPreferences.theme === "dark" ? Tr.t("toolbar.lightMode") : Tr.t("toolbar.darkMode")
         onTriggered: ShellActions.toggleTheme()
     }
-    MenuSeparator {}
-    MenuItem { enabled: false; text: Tr.t("language.label") }
-    MenuItem {
+    MenuLine {}
+    MenuHeading { text: Tr.t("language.label") }
+    MenuEntry {
         text: Tr.t("language.ar")
-        checkable: true
-        checked: Tr.language === "ar"
+        current: Tr.language === "ar"
         onTriggered: ShellActions.setLanguage("ar")
     }
-    MenuItem {
+    MenuEntry {
         text: Tr.t("language.en")
-        checkable: true
-        checked: Tr.language === "en"
+        current: Tr.language === "en"
         onTriggered: ShellActions.setLanguage("en")
     }
-    MenuSeparator {}
-    MenuItem { text: Tr.t("toolbar.buyService"); onTriggered: ShellActions.buyService() }
-    MenuItem { text: Tr.t("toolbar.refresh"); onTriggered: ShellActions.refresh() }
-    MenuItem { text: Tr.t("toolbar.salesRoom"); onTriggered: ShellActions.openSalesRoom() }
-    MenuItem { text: Tr.t("toolbar.about"); onTriggered: menu.aboutRequested() }
+    MenuLine {}
+    MenuEntry { text: Tr.t("toolbar.buyService"); onTriggered: ShellActions.buyService() }
+    MenuEntry { text: Tr.t("toolbar.refresh"); onTriggered: ShellActions.refresh() }
+    MenuEntry { text: Tr.t("toolbar.salesRoom"); onTriggered: ShellActions.openSalesRoom() }
+    MenuEntry { text: Tr.t("toolbar.about"); onTriggered: menu.aboutRequested() }
 }
