@@ -264,6 +264,7 @@ private slots:
         QCOMPARE(f.server.count(kRooms), 3);
     }
 
+    // Separators on the users total and the zones' online counts only; room counts stay plain.
     void footerCountsRealZonesWithTheLocalesSeparators_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("users");
@@ -278,11 +279,13 @@ private slots:
         QFETCH(QString, users);
         QFETCH(QString, zoneOnline);
         Fixture f(QJsonArray{test::zoneJson("featured", "Featured", "مميزة", 9, 999999),
-                             test::zoneJson("sa", "Saudi Arabia", "السعودية", 3, 1234000),
+                             test::zoneJson("sa", "Saudi Arabia", "السعودية", 1203, 1234000),
                              test::zoneJson("eg", "Egypt", "مصر", 2, 567)});
         f.open(locale);
         QCOMPARE(f.model->footerUsersText(), users);
-        QCOMPARE(f.model->footerRoomsText(), QStringLiteral("5 Rooms"));
+        QCOMPARE(f.model->footerRoomsText(), QStringLiteral("1205 Rooms"));
+        QCOMPARE(f.model->zones()->index(1).data(ZoneListModel::RoomsTextRole).toString(),
+                 QStringLiteral("1203 Rooms"));
         QVERIFY(f.model->anyoneOnline());
         QCOMPARE(f.model->zones()->index(1).data(ZoneListModel::OnlineTextRole).toString(), zoneOnline);
     }

@@ -80,7 +80,7 @@ AbstractButton {
 
                 HoverHandler { id: titleHover }
                 ToolTip {
-                    visible: titleHover.hovered && titleText.truncated
+                    visible: titleHover.hovered
                     delay: 500
                     text: card.title
                 }
@@ -96,7 +96,7 @@ AbstractButton {
 
                 HoverHandler { id: topicHover }
                 ToolTip {
-                    visible: topicHover.hovered && topicText.truncated
+                    visible: topicHover.hovered
                     delay: 500
                     text: card.topic
                 }

@@ -28,7 +28,7 @@ HomeScreenModel::HomeScreenModel(HomeScreenDependencies dependencies, QObject* p
     , m_zonesQuery(m_deps.cache)
     , m_roomsQuery(m_deps.cache)
     , m_zones(m_deps.translator, m_deps.locale, m_deps.apiBase, m_deps.pictureFailures)
-    , m_rooms(m_deps.favorites, m_deps.locale) {
+    , m_rooms(m_deps.favorites) {
     UiPreferences& preferences = m_deps.preferences;
     connect(&preferences, &UiPreferences::roomSearchChanged, this,
             [this] { m_search.setTyped(m_deps.preferences.roomSearch()); });
@@ -77,7 +77,7 @@ QString HomeScreenModel::headerTitle() const {
 }
 
 QString HomeScreenModel::roomCountText() const {
-    return m_roomsQuery.hasData() ? count(u"home.rooms", m_rooms.rowCount()) : QString();
+    return m_roomsQuery.hasData() ? count(u"home.rooms", QString::number(m_rooms.rowCount())) : QString();
 }
 
 QString HomeScreenModel::emptyText() const {
@@ -88,11 +88,12 @@ QString HomeScreenModel::emptyText() const {
 }
 
 QString HomeScreenModel::footerUsersText() const {
-    return count(u"home.users", totals().online);
+    // The one total shown with the locale's thousands separators.
+    return count(u"home.users", m_deps.locale.toString(totals().online));
 }
 
 QString HomeScreenModel::footerRoomsText() const {
-    return count(u"home.rooms", totals().rooms);
+    return count(u"home.rooms", QString::number(totals().rooms));
 }
 
 void HomeScreenModel::selectZone(const QString& zoneId) {
@@ -153,8 +154,8 @@ HomeScreenModel::Totals HomeScreenModel::totals() const {
     return sum;
 }
 
-QString HomeScreenModel::count(QStringView key, qint64 value) const {
-    return m_deps.translator.translate(key, {{QStringLiteral("count"), m_deps.locale.toString(value)}});
+QString HomeScreenModel::count(QStringView key, const QString& number) const {
+    return m_deps.translator.translate(key, {{QStringLiteral("count"), number}});
 }
 
 } // namespace tarnwick

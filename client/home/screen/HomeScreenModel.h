@@ -113,7 +113,7 @@ private:
     void showRooms();
     Totals totals() const;
     bool searching() const { return !m_search.settled().isEmpty(); }
-    QString count(QStringView key, qint64 value) const;
+    QString count(QStringView key, const QString& number) const;
 
     HomeScreenDependencies m_deps;
     SearchDebounce m_search;

@@ -5,10 +5,9 @@
 
 namespace tarnwick {
 
-RoomListModel::RoomListModel(const FavoritesStore& favorites, QLocale locale, QObject* parent)
+RoomListModel::RoomListModel(const FavoritesStore& favorites, QObject* parent)
     : QAbstractListModel(parent)
-    , m_favorites(favorites)
-    , m_locale(std::move(locale)) {
+    , m_favorites(favorites) {
     connect(&favorites, &FavoritesStore::roomIdsChanged, this, [this] { allChanged({FavouriteRole}); });
 }
 
@@ -47,7 +46,7 @@ QVariant RoomListModel::data(const QModelIndex& index, int role) const {
     case OnlineRole:
         return room.onlineCount > 0;
     case OnlineTextRole:
-        return m_locale.toString(room.onlineCount);
+        return QString::number(room.onlineCount);
     case OnlineTooltipRole:
         return QString::number(room.onlineCount) + QStringLiteral(" / ") + QString::number(room.capacity);
     case FavouriteRole:

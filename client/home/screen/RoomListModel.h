@@ -4,7 +4,6 @@
 #include "records/Room.h"
 
 #include <QAbstractListModel>
-#include <QLocale>
 #include <QtQml/qqmlregistration.h>
 
 namespace tarnwick {
@@ -14,7 +13,7 @@ class FavoritesStore;
 /// The room cards shown, in the answer's order.
 ///
 /// Roles: roomId (Qt::UserRole), title, topic (empty when none), featured (bool), locked (bool),
-/// online (bool, anyone in the room), onlineText (the count with the locale's separators),
+/// online (bool, anyone in the room), onlineText (the count),
 /// onlineTooltip ("5 / 50": people in the room and capacity), favourite (bool).
 class RoomListModel : public QAbstractListModel {
     Q_OBJECT
@@ -34,7 +33,7 @@ public:
         FavouriteRole,
     };
 
-    RoomListModel(const FavoritesStore& favorites, QLocale locale, QObject* parent = nullptr);
+    RoomListModel(const FavoritesStore& favorites, QObject* parent = nullptr);
 
     void setRooms(QList<Room> rooms);
     const QList<Room>& rooms() const { return m_rooms; }
@@ -47,7 +46,6 @@ private:
     void allChanged(const QList<int>& roles = {});
 
     const FavoritesStore& m_favorites;
-    QLocale m_locale;
     QList<Room> m_rooms;
 };
 

@@ -66,7 +66,7 @@ QVariant ZoneListModel::data(const QModelIndex& index, int role) const {
         return m_locale.toString(zone.onlineCount);
     case RoomsTextRole:
         return m_translator.translate(u"home.rooms",
-                                      {{QStringLiteral("count"), m_locale.toString(zone.roomCount)}});
+                                      {{QStringLiteral("count"), QString::number(zone.roomCount)}});
     case SelectedRole:
         return zone.id == m_selected;
     default:

@@ -10,21 +10,13 @@ SearchDebounce::SearchDebounce(Scheduler& scheduler, const QString& typed, QObje
     , m_settled(typed.trimmed()) {
 }
 
-SearchDebounce::~SearchDebounce() {
-    if (m_wait)
-        m_scheduler.cancel(*m_wait);
-}
+SearchDebounce::~SearchDebounce() = default;
 
 void SearchDebounce::setTyped(const QString& typed) {
     if (typed == m_typed)
         return;
     m_typed = typed;
-    if (m_wait)
-        m_scheduler.cancel(*m_wait);
-    m_wait = m_scheduler.after(kDelay, [this] {
-        m_wait.reset();
-        settle();
-    });
+    m_wait.start(m_scheduler, kDelay, [this] { settle(); });
 }
 
 void SearchDebounce::settle() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QObject>
 #include <QString>
@@ -35,7 +35,7 @@ private:
     Scheduler& m_scheduler;
     QString m_typed;
     QString m_settled;
-    std::optional<Scheduler::TaskId> m_wait;
+    Timer m_wait;
 };
 
 } // namespace tarnwick
