@@ -2,6 +2,7 @@
 #pragma once
 
 #include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QDateTime>
 
@@ -29,41 +30,6 @@ public:
 
 private:
     TimerScheduler m_timers;
-};
-
-/// A pending task that is cancelled when the handle goes away or is reset.
-class Timer {
-public:
-    Timer() = default;
-    Timer(Clock& clock, std::chrono::milliseconds delay, std::function<void()> task)
-        : m_clock(&clock)
-        , m_id(clock.after(delay, std::move(task))) {}
-    Timer(Timer&& other) noexcept
-        : m_clock(std::exchange(other.m_clock, nullptr))
-        , m_id(std::exchange(other.m_id, 0)) {}
-    Timer& operator=(Timer&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_clock = std::exchange(other.m_clock, nullptr);
-            m_id = std::exchange(other.m_id, 0);
-        }
-        return *this;
-    }
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
-    ~Timer() { reset(); }
-
-    void reset() {
-        if (m_clock)
-            m_clock->cancel(m_id);
-        m_clock = nullptr;
-        m_id = 0;
-    }
-    bool armed() const { return m_clock != nullptr; }
-
-private:
-    Clock* m_clock = nullptr;
-    Clock::TimerId m_id = 0;
 };
 
 } // namespace tarnwick::devservice

@@ -141,6 +141,9 @@ private slots:
         QVERIFY(log.contains(LogLevel::Warn, QStringLiteral("app:ws"),
                              QStringLiteral("Heartbeat timed out; recycling socket")));
         QTRY_COMPARE(f.channel.status(), LiveStatus::Reconnecting);
+        // Closed with a close frame, not dropped.
+        QTRY_COMPARE(f.server.wsCloses().size(), 1u);
+        QCOMPARE(f.server.wsCloses().front().code, 1000);
         f.scheduler.clock.advance(1000ms);
         QTRY_COMPARE(f.channel.status(), LiveStatus::Open);
         QCOMPARE(f.server.wsRequests().size(), 2);
@@ -199,7 +202,10 @@ private slots:
         f.openChannel();
         f.channel.close();
         QCOMPARE(f.channel.status(), LiveStatus::Closed);
-        QTRY_COMPARE(f.server.wsClientCount(), 0);
+        QTRY_COMPARE(f.server.wsCloses().size(), 1u);
+        QCOMPARE(f.server.wsCloses().front().code, 1000);
+        QCOMPARE(f.server.wsCloses().front().reason, QStringLiteral("client disconnect"));
+        QCOMPARE(f.server.wsClientCount(), 0);
         QCOMPARE(f.scheduler.clock.pending(), 0u);
     }
 

@@ -66,7 +66,11 @@ TestHttpServer::TestHttpServer()
                 m_wsFrames << text;
                 emit wsFrameReceived(text);
             });
-            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+                // A client that only drops the connection leaves the abnormal-closure code 1006.
+                m_wsCloses.push_back({socket->closeCode(), socket->closeReason()});
+                socket->deleteLater();
+            });
         }
     });
 }

@@ -78,6 +78,12 @@ public:
     const QList<QUrl>& wsRequests() const { return m_wsRequests; }
     /// Text frames received from clients, in order.
     const QStringList& wsFrames() const { return m_wsFrames; }
+    /// How each client connection ended, in order: the close code and reason the client sent.
+    struct WsClose {
+        int code;
+        QString reason;
+    };
+    const std::vector<WsClose>& wsCloses() const { return m_wsCloses; }
     /// Open client connections.
     qsizetype wsClientCount() const;
     void sendToClients(const QString& text);
@@ -104,6 +110,8 @@ private:
     bool isHeld(const QString& route) const;
 
     QTcpServer m_server;
+    // Before the server: its sockets report their closes while it is destroyed.
+    std::vector<WsClose> m_wsCloses;
     QWebSocketServer m_wsServer;
     quint16 m_wsPort = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;

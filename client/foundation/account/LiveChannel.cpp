@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QWebSocket>
 #include <exception>
 
@@ -75,7 +76,7 @@ LiveChannel::~LiveChannel() {
 void LiveChannel::open(TokenSource token) {
     m_token = std::move(token);
     m_stopAsked = false;
-    if (m_socket || m_reconnection)
+    if (m_socket || m_reconnection.armed())
         return;
     m_attempt = 0;
     connectSocket();
@@ -154,8 +155,7 @@ void LiveChannel::handleFrame(const QString& text) {
     }
     const QString type = document.object().value(QLatin1String("type")).toString();
     if (type == u"PONG") {
-        if (m_heartbeatTimeout)
-            m_scheduler.cancel(*std::exchange(m_heartbeatTimeout, std::nullopt));
+        m_heartbeatTimeout.reset();
         return;
     }
     if (!isServiceType(type)) {
@@ -204,39 +204,43 @@ void LiveChannel::scheduleReconnection() {
     const int delay = backoff(m_attempt, LiveConnectionConstants::baseDelayMs,
                               LiveConnectionConstants::maxDelayMs, m_random);
     setStatus(LiveStatus::Reconnecting);
-    m_reconnection = m_scheduler.after(std::chrono::milliseconds(delay), [this] {
-        m_reconnection.reset();
-        connectSocket();
-    });
+    m_reconnection.start(m_scheduler, std::chrono::milliseconds(delay), [this] { connectSocket(); });
 }
 
 void LiveChannel::startHeartbeat() {
-    m_heartbeat =
-        m_scheduler.after(std::chrono::milliseconds(LiveConnectionConstants::heartbeatIntervalMs), [this] {
-            m_heartbeat.reset();
-            send(QStringLiteral("PING"), QJsonObject());
-            m_heartbeatTimeout = m_scheduler.after(
-                std::chrono::milliseconds(LiveConnectionConstants::heartbeatTimeoutMs), [this] {
-                    m_heartbeatTimeout.reset();
-                    wsLog().warn(QStringLiteral("Heartbeat timed out; recycling socket"));
-                    // Abort rather than close: a silent peer would never finish the closing handshake.
-                    if (m_socket)
-                        m_socket->abort();
-                });
-            startHeartbeat();
+    using std::chrono::milliseconds;
+    m_heartbeat.start(m_scheduler, milliseconds(LiveConnectionConstants::heartbeatIntervalMs), [this] {
+        send(QStringLiteral("PING"), QJsonObject());
+        m_heartbeatTimeout.start(m_scheduler, milliseconds(LiveConnectionConstants::heartbeatTimeoutMs),
+                                 [this] {
+                                     wsLog().warn(QStringLiteral("Heartbeat timed out; recycling socket"));
+                                     recycleSocket();
+                                 });
+        startHeartbeat();
+    });
+}
+
+void LiveChannel::recycleSocket() {
+    if (!m_socket)
+        return;
+    const QPointer<QWebSocket> closing(m_socket.get());
+    closing->close();
+    // A peer that has gone quiet may never answer the close; then the connection is dropped.
+    if (m_socket.get() == closing)
+        m_closeGrace.start(m_scheduler, kCloseGrace, [this, closing] {
+            if (closing && m_socket.get() == closing)
+                closing->abort();
         });
 }
 
 void LiveChannel::stopHeartbeat() {
-    if (m_heartbeat)
-        m_scheduler.cancel(*std::exchange(m_heartbeat, std::nullopt));
-    if (m_heartbeatTimeout)
-        m_scheduler.cancel(*std::exchange(m_heartbeatTimeout, std::nullopt));
+    m_heartbeat.reset();
+    m_heartbeatTimeout.reset();
+    m_closeGrace.reset();
 }
 
 void LiveChannel::cancelReconnection() {
-    if (m_reconnection)
-        m_scheduler.cancel(*std::exchange(m_reconnection, std::nullopt));
+    m_reconnection.reset();
 }
 
 void LiveChannel::setStatus(LiveStatus status, std::optional<AppError> error) {

@@ -3,7 +3,7 @@
 
 #include "errors/AppError.h"
 #include "http/Backoff.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -67,8 +67,12 @@ private:
     void scheduleReconnection();
     void startHeartbeat();
     void stopHeartbeat();
+    /// Closes a socket whose peer went silent, so the close leads to a reconnection.
+    void recycleSocket();
     void cancelReconnection();
     void setStatus(LiveStatus status, std::optional<AppError> error = std::nullopt);
+
+    static constexpr std::chrono::milliseconds kCloseGrace{2000};
 
     QUrl m_address;
     Scheduler& m_scheduler;
@@ -78,9 +82,10 @@ private:
     LiveStatus m_status = LiveStatus::Idle;
     int m_attempt = 0;
     bool m_stopAsked = false;
-    std::optional<Scheduler::TaskId> m_reconnection;
-    std::optional<Scheduler::TaskId> m_heartbeat;
-    std::optional<Scheduler::TaskId> m_heartbeatTimeout;
+    Timer m_reconnection;
+    Timer m_heartbeat;
+    Timer m_heartbeatTimeout;
+    Timer m_closeGrace;
     quint64 m_nextId = 0;
     std::map<quint64, std::pair<QString, Handler>> m_handlers;
     std::map<quint64, StatusListener> m_statusListeners;

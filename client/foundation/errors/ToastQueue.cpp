@@ -15,12 +15,7 @@ ToastQueue::ToastQueue(const Translator& translator, Scheduler& scheduler, QObje
     , m_scheduler(scheduler) {
 }
 
-ToastQueue::~ToastQueue() {
-    for (const Toast& toast : m_toasts) {
-        if (toast.timer)
-            m_scheduler.cancel(*toast.timer);
-    }
-}
+ToastQueue::~ToastQueue() = default;
 
 ToastQueue* ToastQueue::create(QQmlEngine* engine, QJSEngine*) {
     return &WindowContext::of(engine).toasts();
@@ -56,12 +51,9 @@ void ToastQueue::ask(const QString& id, const QString& title, ToastChoice action
                 .description = QString(),
                 .action = std::move(action),
                 .cancel = std::move(cancel),
-                .timer = std::nullopt};
+                .timer = {}};
     if (const auto index = indexOf(id)) {
-        Toast& current = m_toasts[*index];
-        if (current.timer)
-            m_scheduler.cancel(*current.timer);
-        current = std::move(toast);
+        m_toasts[*index] = std::move(toast);
         const QModelIndex changed = this->index(static_cast<int>(*index));
         emit dataChanged(changed, changed);
         return;
@@ -130,12 +122,7 @@ QString ToastQueue::show(Tone tone, const QString& title, const QString& descrip
     toast.tone = tone;
     toast.title = title;
     toast.description = description;
-    toast.timer = m_scheduler.after(kShowTime, [this, id] {
-        // The task has run; forget its id so removal does not cancel it again.
-        if (const auto index = indexOf(id))
-            m_toasts[*index].timer.reset();
-        take(id);
-    });
+    toast.timer.start(m_scheduler, kShowTime, [this, id] { take(id); });
     append(std::move(toast));
     trimOrdinary();
     return id;
@@ -158,8 +145,7 @@ std::optional<ToastQueue::Toast> ToastQueue::take(const QString& id) {
     Toast toast = std::move(m_toasts[*index]);
     m_toasts.erase(m_toasts.begin() + row);
     endRemoveRows();
-    if (toast.timer)
-        m_scheduler.cancel(*toast.timer);
+    toast.timer.reset();
     emit countChanged();
     return toast;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "errors/Failure.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
@@ -96,7 +96,7 @@ private:
         QString description;
         std::optional<ToastChoice> action;
         std::optional<ToastChoice> cancel;
-        std::optional<Scheduler::TaskId> timer;
+        Timer timer;
     };
 
     QString show(Tone tone, const QString& title, const QString& description);

@@ -3,7 +3,7 @@
 
 #include "errors/HttpFailure.h"
 #include "logging/Logger.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -184,7 +184,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::exchange(const Call& call,
         m_network.sendCustomRequest(request, methodVerb(call.method), body));
     const auto timedOut = std::make_shared<bool>(false);
     const QPointer<QNetworkReply> watched(reply.get());
-    const Scheduler::TaskId timeout = m_scheduler.after(m_config.timeout, [watched, timedOut] {
+    const Timer timeout(m_scheduler, m_config.timeout, [watched, timedOut] {
         *timedOut = true;
         if (watched)
             watched->abort();
@@ -193,7 +193,6 @@ QCoro::Task<HttpClient::Outcome> HttpClient::exchange(const Call& call,
         signal->whenCanceled(reply.get(), [watched] { watched->abort(); });
 
     co_await reply.get();
-    m_scheduler.cancel(timeout);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || *timedOut)

@@ -27,8 +27,8 @@ QueryCache::QueryCache(Scheduler& scheduler, const Clock& clock, QObject* parent
 
 QueryCache::~QueryCache() {
     for (auto& [hash, entry] : m_entries) {
-        cancelTask(entry.gcTask);
-        cancelTask(entry.retryTask);
+        entry.gcTask.reset();
+        entry.retryTask.reset();
         for (QueryObserver* observer : entry.observers)
             observer->cacheGone();
     }
@@ -86,7 +86,6 @@ void QueryCache::reset(const QueryKey& prefix) {
         Entry& entry = *find(hash);
         stopRun(entry);
         if (entry.observers.empty()) {
-            cancelTask(entry.gcTask);
             m_entries.erase(hash);
             continue;
         }
@@ -130,7 +129,7 @@ const QueryState* QueryCache::stateOf(const QueryKey& key) const {
 void QueryCache::observe(QueryObserver& observer) {
     const QueryOptions& options = *observer.m_options;
     Entry& entry = entryFor(options.key);
-    cancelTask(entry.gcTask);
+    entry.gcTask.reset();
     // The latest observer's way of fetching wins, as its view is the newest.
     entry.fetch = options.fetch;
     entry.retries = options.retries;
@@ -227,11 +226,8 @@ void QueryCache::settleAttempt(const QString& hash, quint64 run, Result<QJsonVal
     if (!entry || entry->run != run)
         return; // superseded, reset or dropped meanwhile
     if (!result && result.error().retryable && entry->attempt <= entry->retries) {
-        entry->retryTask = m_scheduler.after(retryDelay(entry->attempt), [this, hash, run] {
-            if (Entry* waiting = find(hash))
-                waiting->retryTask.reset();
-            attempt(hash, run);
-        });
+        entry->retryTask.start(m_scheduler, retryDelay(entry->attempt),
+                               [this, hash, run] { attempt(hash, run); });
         return;
     }
     entry->run = 0;
@@ -257,28 +253,20 @@ void QueryCache::settleAttempt(const QString& hash, quint64 run, Result<QJsonVal
 }
 
 void QueryCache::stopRun(Entry& entry) {
-    cancelTask(entry.retryTask);
+    entry.retryTask.reset();
     entry.run = 0;
     entry.state.fetching = false;
 }
 
 void QueryCache::scheduleGc(Entry& entry) {
-    cancelTask(entry.gcTask);
-    entry.gcTask = m_scheduler.after(kGcTime, [this, hash = keyHash(entry.key)] {
+    entry.gcTask.start(m_scheduler, kGcTime, [this, hash = keyHash(entry.key)] {
         Entry* expired = find(hash);
         if (!expired)
             return;
-        expired->gcTask.reset();
         // A fetch still running schedules the drop again when it settles.
         if (expired->observers.empty() && expired->run == 0)
             m_entries.erase(hash);
     });
-}
-
-void QueryCache::cancelTask(std::optional<Scheduler::TaskId>& task) {
-    if (task)
-        m_scheduler.cancel(*task);
-    task.reset();
 }
 
 void QueryCache::notify(const QString& hash) {

@@ -4,7 +4,7 @@
 #include "query/QueryOptions.h"
 #include "query/QueryStatus.h"
 #include "timing/Clock.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QObject>
 #include <functional>
@@ -71,8 +71,8 @@ private:
         std::vector<QueryObserver*> observers;
         quint64 run = 0; ///< the fetch in flight; 0 when idle
         int attempt = 0;
-        std::optional<Scheduler::TaskId> gcTask;
-        std::optional<Scheduler::TaskId> retryTask;
+        Timer gcTask;
+        Timer retryTask;
     };
     /// IfIdle joins a fetch in flight; Restart supersedes it, so an answer that may predate a
     /// change is not kept.
@@ -96,7 +96,6 @@ private:
     void settleAttempt(const QString& hash, quint64 run, Result<QJsonValue> result);
     void stopRun(Entry& entry);
     void scheduleGc(Entry& entry);
-    void cancelTask(std::optional<Scheduler::TaskId>& task);
     /// Tells the entry's observers that its state changed; they may change the cache in turn,
     /// so no reference into it is used afterwards.
     void notify(const QString& hash);

@@ -70,8 +70,7 @@ void QueryObserver::scheduleTick() {
     stopTick();
     if (!m_cache || !m_options || !m_options->refetchInterval || !m_cache->windowVisible())
         return;
-    m_tick = m_scheduler.after(*m_options->refetchInterval, [this] {
-        m_tick.reset();
+    m_tick.start(m_scheduler, *m_options->refetchInterval, [this] {
         if (m_cache)
             m_cache->fetchKey(key(), QueryCache::FetchMode::IfIdle);
         scheduleTick();
@@ -79,8 +78,6 @@ void QueryObserver::scheduleTick() {
 }
 
 void QueryObserver::stopTick() {
-    if (m_tick)
-        m_scheduler.cancel(*m_tick);
     m_tick.reset();
 }
 

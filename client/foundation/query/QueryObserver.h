@@ -3,7 +3,7 @@
 
 #include "query/QueryOptions.h"
 #include "query/QueryStatus.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -76,7 +76,7 @@ private:
     Scheduler& m_scheduler;
     std::optional<QueryOptions> m_options;
     std::optional<QJsonValue> m_placeholder;
-    std::optional<Scheduler::TaskId> m_tick;
+    Timer m_tick;
 
     QueryStatus::Value m_status = QueryStatus::Value::Loading;
     std::optional<QJsonValue> m_data;

@@ -7,14 +7,9 @@
 #include <climits>
 
 namespace tarnwick {
-namespace {
-
-// QTimer counts in int milliseconds; a longer delay (a long token lifetime) runs in laps.
-std::chrono::milliseconds lap(std::chrono::milliseconds left) {
+std::chrono::milliseconds timerLap(std::chrono::milliseconds left) {
     return std::clamp(left, std::chrono::milliseconds{0}, std::chrono::milliseconds{INT_MAX});
 }
-
-} // namespace
 
 TimerScheduler::TimerScheduler() = default;
 TimerScheduler::~TimerScheduler() = default;
@@ -24,11 +19,11 @@ Scheduler::TaskId TimerScheduler::after(std::chrono::milliseconds delay, std::fu
     const QDeadlineTimer due(std::max<qint64>(delay.count(), 0));
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
-    timer->setInterval(lap(delay));
+    timer->setInterval(timerLap(delay));
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, due, task = std::move(task)] {
         if (const auto left = std::chrono::milliseconds{due.remainingTime()}; left.count() > 0) {
             if (const auto it = m_timers.find(id); it != m_timers.end())
-                it->second->start(lap(left));
+                it->second->start(timerLap(left));
             return;
         }
         auto node = m_timers.extract(id);

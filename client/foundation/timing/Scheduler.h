@@ -28,6 +28,10 @@ public:
     virtual void cancel(TaskId id) = 0;
 };
 
+/// The next interval of a QTimer for a task `left` away: QTimer counts in int milliseconds, so a
+/// longer delay (a long token lifetime) runs in laps of at most INT_MAX.
+std::chrono::milliseconds timerLap(std::chrono::milliseconds left);
+
 /// The real scheduler: one single-shot QTimer per pending task, all owned here.
 class TimerScheduler final : public Scheduler {
 public:

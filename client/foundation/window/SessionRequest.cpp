@@ -40,10 +40,7 @@ SessionRequest::SessionRequest(WindowService& windows, Scheduler& scheduler, Win
     , m_address(std::move(address)) {
 }
 
-SessionRequest::~SessionRequest() {
-    if (m_timeout)
-        m_scheduler.cancel(*m_timeout);
-}
+SessionRequest::~SessionRequest() = default;
 
 void SessionRequest::start(Done done) {
     if (m_started)
@@ -58,20 +55,14 @@ void SessionRequest::start(Done done) {
             const auto roomId = replyRoomId(m_address.kind, reply);
             finish(!roomId || *roomId == m_address.roomId ? std::optional(reply) : std::nullopt);
         });
-    m_timeout = m_scheduler.after(kTimeout, [this] {
-        m_timeout.reset();
-        finish(std::nullopt);
-    });
+    m_timeout.start(m_scheduler, kTimeout, [this] { finish(std::nullopt); });
     m_windows.emitTo(sessionSourceLabelFor(m_address), eventName(m_address.kind, u"ready"),
                      readyPayload(m_address));
 }
 
 void SessionRequest::finish(std::optional<QJsonObject> reply) {
     m_listening.reset();
-    if (m_timeout) {
-        m_scheduler.cancel(*m_timeout);
-        m_timeout.reset();
-    }
+    m_timeout.reset();
     if (auto done = std::exchange(m_done, {}))
         done(std::move(reply));
 }

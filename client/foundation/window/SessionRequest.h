@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 #include "window/Subscription.h"
 #include "window/WindowTable.h"
 
@@ -39,7 +39,7 @@ private:
     WindowAddress m_address;
     Done m_done;
     Subscription m_listening;
-    std::optional<Scheduler::TaskId> m_timeout;
+    Timer m_timeout;
     bool m_started = false;
 };
 

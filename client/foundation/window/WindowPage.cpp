@@ -19,10 +19,7 @@ WindowPage::WindowPage(WindowService& windows, Scheduler& scheduler, const Clock
     , m_address(parseRoute(m_route)) {
 }
 
-WindowPage::~WindowPage() {
-    if (m_expiry)
-        m_scheduler.cancel(*m_expiry);
-}
+WindowPage::~WindowPage() = default;
 
 WindowPage* WindowPage::create(QQmlEngine* engine, QJSEngine*) {
     return &WindowContext::of(engine).page();
@@ -84,10 +81,7 @@ bool WindowPage::adopt(const QJsonObject& reply) {
 
 void WindowPage::watchExpiry(qint64 expiresAt) {
     const qint64 delay = std::clamp<qint64>(expiresAt - m_clock.now().count(), 0, kLongestDelayMs);
-    m_expiry = m_scheduler.after(std::chrono::milliseconds(delay), [this] {
-        m_expiry.reset();
-        m_windows.close();
-    });
+    m_expiry.start(m_scheduler, std::chrono::milliseconds(delay), [this] { m_windows.close(); });
 }
 
 } // namespace tarnwick

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "timing/Clock.h"
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 #include "window/SessionRecords.h"
 #include "window/SessionRequest.h"
 
@@ -79,7 +79,7 @@ private:
     QJsonObject m_reply;
     std::optional<SessionHandoff> m_handoff;
     std::optional<JoinResponse> m_joinResponse;
-    std::optional<Scheduler::TaskId> m_expiry;
+    Timer m_expiry;
 };
 
 } // namespace tarnwick

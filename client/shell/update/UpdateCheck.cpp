@@ -19,10 +19,7 @@ UpdateCheck::UpdateCheck(UpdateHost* host, Scheduler& scheduler, const Translato
     check();
 }
 
-UpdateCheck::~UpdateCheck() {
-    if (m_timeout)
-        m_scheduler->cancel(*m_timeout);
-}
+UpdateCheck::~UpdateCheck() = default;
 
 void UpdateCheck::classBegin() {
     // The dialog must exist before the view's bindings read it.
@@ -52,10 +49,7 @@ void UpdateCheck::check() {
     }
     const quint64 attempt = ++m_attempt;
     setChecking(true);
-    m_timeout = m_scheduler->after(kTimeout, [this, attempt] {
-        if (attempt != m_attempt)
-            return;
-        m_timeout.reset();
+    m_timeout.start(*m_scheduler, kTimeout, [this] {
         ++m_attempt; // the host's late answer no longer counts
         settle(std::unexpected(AppError::make(
             ErrorKind::Timeout, QStringLiteral("update check timed out after %1ms").arg(kTimeout.count()))));
@@ -64,10 +58,7 @@ void UpdateCheck::check() {
                    [this, attempt](const Result<std::optional<UpdateRelease>>& answer) {
                        if (attempt != m_attempt)
                            return;
-                       if (m_timeout) {
-                           m_scheduler->cancel(*m_timeout);
-                           m_timeout.reset();
-                       }
+                       m_timeout.reset();
                        settle(answer);
                    });
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Scheduler.h"
+#include "timing/Timer.h"
 #include "update/UpdateDialogModel.h"
 #include "update/UpdateHost.h"
 
@@ -62,7 +62,7 @@ private:
     bool m_checking = false;
     bool m_dismissed = false;
     quint64 m_attempt = 0; ///< answers of abandoned attempts are ignored
-    std::optional<Scheduler::TaskId> m_timeout;
+    Timer m_timeout;
 };
 
 } // namespace tarnwick
