@@ -2,6 +2,7 @@
 #include "HostConfig.h"
 
 #include "BuildSettings.h"
+#include "Version.h"
 
 #include <QThread>
 #include <memory>
@@ -29,7 +30,9 @@ std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw) {
     if (!settings)
         return std::unexpected(settings.error().message());
     HostConfig config;
+    config.productVersion = QStringLiteral(TARNWICK_VERSION);
     config.settings = std::move(*settings);
+    config.constants.version = config.productVersion;
     config.constants.publicWebUrl = QString::fromUtf8(TARNWICK_PUBLIC_WEB_URL);
     config.constants.supportEmail = QString::fromUtf8(TARNWICK_SUPPORT_EMAIL);
     config.updater = {QString::fromUtf8(TARNWICK_UPDATE_ENDPOINT),

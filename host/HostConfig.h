@@ -27,7 +27,7 @@ struct UpdaterSettings {
 /// The host's compiled-in configuration, with the client's validated settings.
 struct HostConfig {
     QString productName = QStringLiteral("Tarnwick");
-    QString productVersion = QStringLiteral("0.3.0");
+    QString productVersion; ///< the project version; also what the updater compares against
     QString identifier = QStringLiteral("com.tarnwick.desktop");
     std::optional<QString> publisher; ///< not set in this release
     MainWindowSpec mainWindow;

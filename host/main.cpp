@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DesktopApp.h"
+#include "Version.h"
 #include "logging/Logger.h"
 
 #include <QGuiApplication>
@@ -20,14 +21,14 @@ void fatal(const QString& message) {
 
 int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Tarnwick 0.3.0\n");
+        std::printf("Tarnwick %s\n", TARNWICK_VERSION);
         return 0;
     }
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("0.3.0"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
 
     auto config = buildHostConfigOnThread(compiledSettings());
     if (!config) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HostConfig.h"
+#include "Version.h"
+#include "updater/SemVer.h"
 
 #include <QTest>
 
@@ -12,9 +14,17 @@ private slots:
     void buildsOnItsOwnThread() {
         const auto config = buildHostConfigOnThread(compiledSettings());
         QVERIFY2(config, qPrintable(config ? QString() : config.error()));
-        QCOMPARE(config->productVersion, QStringLiteral("0.3.0"));
         QCOMPARE(config->mainWindow.size, QSize(1280, 800));
         QCOMPARE(config->mainWindow.minimumSize, QSize(960, 640));
+    }
+
+    void versionIsTheProjectVersion() {
+        const auto config = buildHostConfig(compiledSettings());
+        QVERIFY(config);
+        QCOMPARE(config->productVersion, QStringLiteral(TARNWICK_VERSION));
+        QCOMPARE(config->constants.version, QStringLiteral(TARNWICK_VERSION));
+        // The updater compares offers against it, so it must read as a semantic version.
+        QVERIFY(SemVer::parse(config->productVersion));
     }
 
     void invalidSettingsGiveTheReport() {
