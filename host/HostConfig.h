@@ -36,6 +36,20 @@ struct HostConfig {
     AppConstants constants;
 };
 
+/// The validated settings' text as a build wrote it. Each is a CMake cache string, so each is given,
+/// also when empty.
+struct SettingsText {
+    const char* apiBaseUrl;
+    const char* wsUrl;
+    const char* appEnv;
+    const char* apiTimeoutMs;
+    const char* enableDevtools;
+    const char* salesRoomId;
+};
+
+/// The settings as validation reads them: every text given as it is, empty or not.
+RawSettings settingsFromText(const SettingsText& text);
+
 /// The settings compiled into this executable.
 RawSettings compiledSettings();
 
