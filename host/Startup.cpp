@@ -3,6 +3,7 @@
 
 #include "DesktopApp.h"
 #include "Version.h"
+#include "icon/AppIcon.h"
 #include "logging/Logger.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ int runDesktop(int& argc, char** argv, const RawSettings& compiled) {
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    installApplicationIcon();
 
     auto config = buildHostConfigOnThread(compiled);
     if (!config) {
