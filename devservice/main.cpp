@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tarnwick-devservice: a local stand-in for the hosted service, for development, demos and tests.
+#include "Version.h"
 #include "app/DevService.h"
 #include "demo/DemoAccounts.h"
 #include "demo/DemoData.h"
@@ -66,8 +67,9 @@ std::optional<Parsed> parse(const QCoreApplication& app, QTextStream& err) {
                                       QStringLiteral("id"));
     const QCommandLineOption updateVersion(
         QStringLiteral("update-version"),
-        QStringLiteral("Version the update manifest offers (default 0.3.0, the client's own: no update)."),
-        QStringLiteral("version"), QStringLiteral("0.3.0"));
+        QStringLiteral("Version the update manifest offers (default " TARNWICK_VERSION
+                       ", the client's own: no update)."),
+        QStringLiteral("version"), QStringLiteral(TARNWICK_VERSION));
     const QCommandLineOption updateNotes(QStringLiteral("update-notes"),
                                          QStringLiteral("Release notes of the offered update."),
                                          QStringLiteral("text"));

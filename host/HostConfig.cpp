@@ -2,26 +2,35 @@
 #include "HostConfig.h"
 
 #include "BuildSettings.h"
+#include "Version.h"
 
 #include <QThread>
 #include <memory>
 
 namespace tarnwick {
 
-RawSettings compiledSettings() {
-    // Optional settings compiled in as empty text count as not given.
-    const auto optional = [](const char* value) -> std::optional<QString> {
-        const QString text = QString::fromUtf8(value);
-        return text.isEmpty() ? std::nullopt : std::optional(text);
-    };
+RawSettings settingsFromText(const SettingsText& text) {
+    // Empty text stays given: an empty APP_ENV or API_TIMEOUT_MS must fail validation, not take
+    // the default.
     return RawSettings{
-        .apiBaseUrl = QString::fromUtf8(TARNWICK_API_BASE_URL),
-        .wsUrl = QString::fromUtf8(TARNWICK_WS_URL),
-        .appEnv = optional(TARNWICK_APP_ENV),
-        .apiTimeoutMs = optional(TARNWICK_API_TIMEOUT_MS),
-        .enableDevtools = optional(TARNWICK_ENABLE_DEVTOOLS),
-        .salesRoomId = optional(TARNWICK_SALES_ROOM_ID),
+        .apiBaseUrl = QString::fromUtf8(text.apiBaseUrl),
+        .wsUrl = QString::fromUtf8(text.wsUrl),
+        .appEnv = QString::fromUtf8(text.appEnv),
+        .apiTimeoutMs = QString::fromUtf8(text.apiTimeoutMs),
+        .enableDevtools = QString::fromUtf8(text.enableDevtools),
+        .salesRoomId = QString::fromUtf8(text.salesRoomId),
     };
+}
+
+RawSettings compiledSettings() {
+    return settingsFromText({
+        .apiBaseUrl = TARNWICK_API_BASE_URL,
+        .wsUrl = TARNWICK_WS_URL,
+        .appEnv = TARNWICK_APP_ENV,
+        .apiTimeoutMs = TARNWICK_API_TIMEOUT_MS,
+        .enableDevtools = TARNWICK_ENABLE_DEVTOOLS,
+        .salesRoomId = TARNWICK_SALES_ROOM_ID,
+    });
 }
 
 std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw) {
@@ -29,7 +38,9 @@ std::expected<HostConfig, QString> buildHostConfig(const RawSettings& raw) {
     if (!settings)
         return std::unexpected(settings.error().message());
     HostConfig config;
+    config.productVersion = QStringLiteral(TARNWICK_VERSION);
     config.settings = std::move(*settings);
+    config.constants.version = config.productVersion;
     config.constants.publicWebUrl = QString::fromUtf8(TARNWICK_PUBLIC_WEB_URL);
     config.constants.supportEmail = QString::fromUtf8(TARNWICK_SUPPORT_EMAIL);
     config.updater = {QString::fromUtf8(TARNWICK_UPDATE_ENDPOINT),

@@ -27,7 +27,7 @@ struct UpdaterSettings {
 /// The host's compiled-in configuration, with the client's validated settings.
 struct HostConfig {
     QString productName = QStringLiteral("Tarnwick");
-    QString productVersion = QStringLiteral("0.3.0");
+    QString productVersion; ///< the project version; also what the updater compares against
     QString identifier = QStringLiteral("com.tarnwick.desktop");
     std::optional<QString> publisher; ///< not set in this release
     MainWindowSpec mainWindow;
@@ -35,6 +35,20 @@ struct HostConfig {
     Settings settings;
     AppConstants constants;
 };
+
+/// The validated settings' text as a build wrote it. Each is a CMake cache string, so each is given,
+/// also when empty.
+struct SettingsText {
+    const char* apiBaseUrl;
+    const char* wsUrl;
+    const char* appEnv;
+    const char* apiTimeoutMs;
+    const char* enableDevtools;
+    const char* salesRoomId;
+};
+
+/// The settings as validation reads them: every text given as it is, empty or not.
+RawSettings settingsFromText(const SettingsText& text);
 
 /// The settings compiled into this executable.
 RawSettings compiledSettings();

@@ -1,49 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "DesktopApp.h"
-#include "logging/Logger.h"
+#include "HostConfig.h"
+#include "Startup.h"
+#include "Version.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 
-using namespace tarnwick;
-
-namespace {
-
-constexpr int kConfigFailedExitCode = 101;
-
-void fatal(const QString& message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Tarnwick 0.3.0\n");
+        std::printf("Tarnwick %s\n", TARNWICK_VERSION);
         return 0;
     }
-
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("0.3.0"));
-
-    auto config = buildHostConfigOnThread(compiledSettings());
-    if (!config) {
-        fatal(QStringLiteral("Tarnwick could not start: its built-in configuration is invalid.\n") +
-              config.error());
-        return kConfigFailedExitCode;
-    }
-    logging::setThreshold(config->settings.logThreshold());
-
-    DesktopApp desktop(std::move(*config), LocalStorage::defaultFilePath());
-    if (!desktop.openMainWindow()) {
-        fatal(QStringLiteral("error while running Tarnwick"));
-        return 1;
-    }
-    const int code = QGuiApplication::exec();
-    if (code != 0)
-        fatal(QStringLiteral("error while running Tarnwick"));
-    return code;
+    return tarnwick::runDesktop(argc, argv, tarnwick::compiledSettings());
 }

@@ -6,6 +6,7 @@
 #include "HostConfig.h"
 #include "ViewProbe.h"
 #include "WindowHost.h"
+#include "icon/AppIcon.h"
 #include "screen/HomeScreenModel.h"
 #include "updater/HostUpdateService.h"
 
@@ -191,6 +192,7 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    installApplicationIcon();
     if (argc != 4) {
         std::fprintf(stderr, "usage: tarnwick-screenshots OUTDIR SILENT_MANIFEST_URL OFFERING_MANIFEST_URL\n"
                              "(with the local service running)\n");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/UpdateFeed.h"
 
+#include "Version.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -38,6 +40,8 @@ http::HttpResponse notFound() {
 
 UpdateFeed::UpdateFeed(UpdateFeedOptions options)
     : m_options(std::move(options)) {
+    if (m_options.version.isEmpty())
+        m_options.version = QStringLiteral(TARNWICK_VERSION);
 }
 
 bool UpdateFeed::owns(const QString& path) {

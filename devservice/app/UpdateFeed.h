@@ -12,7 +12,7 @@ namespace tarnwick::devservice {
 
 /// What the update feed offers. By default the client's own version, so nothing is offered.
 struct UpdateFeedOptions {
-    QString version = QStringLiteral("0.3.0");
+    QString version; ///< empty: the client's own version
     QString notes;
     /// The installer offered to every platform, and its minisign signature file.
     std::optional<QString> file;

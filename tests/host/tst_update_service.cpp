@@ -2,6 +2,7 @@
 #include "DevServiceProcess.h"
 #include "LogCapture.h"
 #include "ManualScheduler.h"
+#include "Version.h"
 #include "i18n/Translator.h"
 #include "update/UpdateCheck.h"
 #include "updater/HostUpdateService.h"
@@ -98,8 +99,8 @@ struct Service {
         auto recording = std::make_unique<RecordingInstaller>();
         installer = recording.get();
         service = std::make_unique<HostUpdateService>(UpdaterSettings{endpoint, publicKey},
-                                                      *SemVer::parse(u"0.3.0"), std::move(recording),
-                                                      downloads.path());
+                                                      *SemVer::parse(QStringLiteral(TARNWICK_VERSION)),
+                                                      std::move(recording), downloads.path());
     }
     QStringList leftovers() const { return QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden); }
 };

@@ -36,7 +36,8 @@ std::expected<void, QString> verify(QByteArray data, const QByteArray& signature
     return verifyMinisign(releaseKey(), *signature, buffer);
 }
 
-const SemVer kRunning = *SemVer::parse(u"0.3.0");
+// A running version of its own, so these cases keep their meaning when the product's changes.
+const SemVer kRunning = *SemVer::parse(u"0.3.4");
 
 // Slashes are escaped as JSON allows, since moc reads "//" inside raw strings as a comment.
 const QByteArray kPlatformManifest =
@@ -98,8 +99,8 @@ private slots:
     void semanticVersionPrecedence_data() {
         QTest::addColumn<QString>("lower");
         QTest::addColumn<QString>("higher");
-        QTest::newRow("patch") << "0.3.0"
-                               << "0.3.1";
+        QTest::newRow("patch") << "0.3.1"
+                               << "0.3.2";
         QTest::newRow("minor beats patch") << "0.3.9"
                                            << "0.4.0";
         QTest::newRow("numeric not textual") << "0.9.0"
@@ -112,8 +113,8 @@ private slots:
                                              << "1.0.0-alpha";
         QTest::newRow("longer pre-release") << "1.0.0-alpha"
                                             << "1.0.0-alpha.1";
-        QTest::newRow("leading v") << "v0.3.0"
-                                   << "v0.3.1";
+        QTest::newRow("leading v") << "v0.3.1"
+                                   << "v0.3.2";
     }
     void semanticVersionPrecedence() {
         QFETCH(QString, lower);
@@ -144,9 +145,9 @@ private slots:
             << QByteArray(R"({"name":"v0.4.0","url":"https:\/\/u.test/b","signature":"c2ln"})")
             << "https://u.test/b";
         QTest::newRow("same version")
-            << QByteArray(R"({"version":"0.3.0","url":"https:\/\/u.test/b","signature":"c2ln"})") << "none";
+            << QByteArray(R"({"version":"0.3.4","url":"https:\/\/u.test/b","signature":"c2ln"})") << "none";
         QTest::newRow("older version")
-            << QByteArray(R"({"version":"0.2.9","url":"https:\/\/u.test/b","signature":"c2ln"})") << "none";
+            << QByteArray(R"({"version":"0.3.3","url":"https:\/\/u.test/b","signature":"c2ln"})") << "none";
         QTest::newRow("no entry for platform")
             << QByteArray(
                    R"({"version":"0.4.0","platforms":{"darwin-x86_64":{"url":"https:\/\/u.test/c","signature":"s"}}})")

@@ -24,6 +24,7 @@ struct Fixture {
         environment.storage = &storage;
         environment.windows = &windows;
         environment.settings.salesRoomId = std::move(salesRoom);
+        environment.constants.version = QStringLiteral("7.1.2");
         environment.constants.publicWebUrl = QStringLiteral("https://tarnwick.test");
         environment.constants.supportEmail = QStringLiteral("help@tarnwick.test");
         environment.systemLanguage = QStringLiteral("en");
@@ -127,7 +128,7 @@ private slots:
         Fixture fixture(std::nullopt);
         QCOMPARE(
             fixture.actions->aboutText(),
-            QStringLiteral("Tarnwick - Audio and Video Chat Rooms\nVersion : 0.3.0\nhttps://tarnwick.test\n"
+            QStringLiteral("Tarnwick - Audio and Video Chat Rooms\nVersion : 7.1.2\nhttps://tarnwick.test\n"
                            "help@tarnwick.test"));
     }
 };

@@ -9,7 +9,7 @@ namespace tarnwick {
 struct AppConstants {
     QString name = QStringLiteral("Tarnwick");
     QString tagline = QStringLiteral("Audio and Video Chat Rooms");
-    QString version = QStringLiteral("0.3.0");
+    QString version; ///< the project version, filled in by the host
     QString publicWebUrl;
     QString supportEmail;
     QString storageNamespace = QStringLiteral("tarnwick");
