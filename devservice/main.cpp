@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // tarnwick-devservice: a local stand-in for the hosted service, for development, demos and tests.
 #include "Version.h"
-#include "app/DevService.h"
-#include "demo/DemoAccounts.h"
-#include "demo/DemoData.h"
+#include "devservice/app/DevService.h"
+#include "devservice/demo/DemoAccounts.h"
+#include "devservice/demo/DemoData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "DesktopApp.h"
+#include "host/DesktopApp.h"
 
-#include "native/CredentialVault.h"
+#include "host/native/CredentialVault.h"
 
 #include <QLocale>
 #include <QQuickWindow>
@@ -28,7 +28,7 @@ DesktopApp::DesktopApp(HostConfig config, const QString& storageFile)
 QQuickWindow* DesktopApp::openMainWindow() {
     QQuickWindow* main =
         m_windows.create(m_config.mainWindow.label, QStringLiteral("/"),
-                         QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
+                         QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml")));
     if (!main)
         return nullptr;
     // The window was created hidden; centre it first so it never shows in the corner.

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HostConfig.h"
-#include "WindowHost.h"
-#include "native/NativeCommands.h"
-#include "storage/LocalStorage.h"
-#include "theme/ThemeSync.h"
-#include "updater/HostUpdateService.h"
+#include "foundation/storage/LocalStorage.h"
+#include "foundation/theme/ThemeSync.h"
+#include "host/HostConfig.h"
+#include "host/WindowHost.h"
+#include "host/native/NativeCommands.h"
+#include "host/updater/HostUpdateService.h"
 
 class QQuickWindow;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "HostConfig.h"
+#include "host/HostConfig.h"
 
 #include "BuildSettings.h"
 #include "Version.h"

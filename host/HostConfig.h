@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "settings/Constants.h"
-#include "settings/Settings.h"
+#include "foundation/settings/Constants.h"
+#include "foundation/settings/Settings.h"
 
 #include <QSize>
 #include <QString>

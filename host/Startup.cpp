@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Startup.h"
+#include "host/Startup.h"
 
-#include "DesktopApp.h"
 #include "Version.h"
-#include "icon/AppIcon.h"
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
+#include "host/DesktopApp.h"
+#include "host/icon/AppIcon.h"
 
 #include <QGuiApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "settings/Settings.h"
+#include "foundation/settings/Settings.h"
 
 namespace tarnwick {
 

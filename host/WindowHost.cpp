@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "WindowHost.h"
+#include "host/WindowHost.h"
 
-#include "i18n/LanguageStore.h"
-#include "logging/Logger.h"
-#include "query/CacheTriggers.h"
+#include "foundation/i18n/LanguageStore.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/query/CacheTriggers.h"
 
 #include <QScreen>
 
 #ifdef Q_OS_WIN
-#include "windows/WindowShadow.h"
+#include "host/windows/WindowShadow.h"
 #endif
 
 namespace tarnwick {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HostConfig.h"
-#include "window/EventBus.h"
-#include "window/WindowContext.h"
-#include "window/WindowSystem.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/window/EventBus.h"
+#include "foundation/window/WindowSystem.h"
+#include "host/HostConfig.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -22,7 +22,7 @@ struct OpenWindow {
 };
 
 /// The URL of the page that windows of the window table load.
-inline const QUrl kTableWindowPage(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/SecondaryWindow.qml"));
+inline const QUrl kTableWindowPage(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/SecondaryWindow.qml"));
 
 /// Owns the native windows and the event channel between them. Each window gets its own
 /// context, boot steps and QML engine; the windows' pages reach the others through the

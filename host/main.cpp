@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "HostConfig.h"
-#include "Startup.h"
 #include "Version.h"
+#include "host/HostConfig.h"
+#include "host/Startup.h"
 
 #include <cstdio>
 #include <cstring>

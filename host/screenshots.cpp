@@ -3,12 +3,12 @@
 // both themes, for review: the home screen in several states, the menu, the about dialog, the
 // splash and the update dialog. The last two ask update hosts given on the command line: one that
 // never answers and one that offers a release.
-#include "HostConfig.h"
-#include "ViewProbe.h"
-#include "WindowHost.h"
-#include "icon/AppIcon.h"
-#include "screen/HomeScreenModel.h"
-#include "updater/HostUpdateService.h"
+#include "home/screen/HomeScreenModel.h"
+#include "host/HostConfig.h"
+#include "host/ViewProbe.h"
+#include "host/WindowHost.h"
+#include "host/icon/AppIcon.h"
+#include "host/updater/HostUpdateService.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -173,9 +173,8 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
         environment.updates = updates.get();
     }
     WindowHost windows(environment);
-    QQuickWindow* main =
-        windows.create(QStringLiteral("main"), QStringLiteral("/"),
-                       QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml")));
+    QQuickWindow* main = windows.create(QStringLiteral("main"), QStringLiteral("/"),
+                                        QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml")));
     if (!main)
         return false;
     main->show();

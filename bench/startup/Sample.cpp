@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Sample.h"
 
-#include "DesktopApp.h"
-#include "ViewProbe.h"
+#include "host/DesktopApp.h"
+#include "host/ViewProbe.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Cold start of the client to the first frame of the main window showing rooms from the local
 // service, and the memory it holds once idle. Every sample is a fresh process with empty storage.
-#include "DevServiceProcess.h"
 #include "Sample.h"
+#include "devservice/launch/DevServiceProcess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/AccountService.h"
-#include "domain/JsonCheck.h"
-#include "domain/Permissions.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/AccountService.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/Permissions.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "api/ApiCall.h"
+#include "devservice/api/ApiCall.h"
 
-#include "core/Time.h"
-#include "domain/JsonCheck.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/JsonCheck.h"
 
 namespace tarnwick::devservice::api {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/ServiceError.h"
-#include "http/HttpRequest.h"
-#include "http/HttpResponse.h"
-#include "http/Router.h"
+#include "devservice/domain/ServiceError.h"
+#include "devservice/http/HttpRequest.h"
+#include "devservice/http/HttpResponse.h"
+#include "devservice/http/Router.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/UserService.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/UserService.h"
 
 namespace tarnwick::devservice::api {
 

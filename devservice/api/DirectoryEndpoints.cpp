@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/ServiceCore.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/ServiceCore.h"
 
 namespace tarnwick::devservice::api {
 

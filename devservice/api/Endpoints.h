@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "api/RestApi.h"
+#include "devservice/api/RestApi.h"
 
 namespace tarnwick::devservice {
 struct ServiceCore;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/BanService.h"
-#include "domain/GateService.h"
-#include "domain/JsonCheck.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/BanService.h"
+#include "devservice/domain/GateService.h"
+#include "devservice/domain/JsonCheck.h"
 
 #include <QJsonArray>
 

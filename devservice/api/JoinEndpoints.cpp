@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/Membership.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/Membership.h"
 
 namespace tarnwick::devservice::api {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "core/Time.h"
-#include "domain/JsonCheck.h"
-#include "domain/ManagementService.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/ManagementService.h"
 
 namespace tarnwick::devservice::api {
 

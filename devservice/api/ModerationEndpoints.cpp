@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/ChatService.h"
-#include "domain/JsonCheck.h"
-#include "domain/ModerationService.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/ChatService.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/ModerationService.h"
 
 namespace tarnwick::devservice::api {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/JsonCheck.h"
-#include "domain/SelfService.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/SelfService.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "api/RestApi.h"
+#include "devservice/api/RestApi.h"
 
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

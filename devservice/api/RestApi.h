@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "api/ApiCall.h"
-#include "http/Responder.h"
-#include "http/Router.h"
+#include "devservice/api/ApiCall.h"
+#include "devservice/http/Responder.h"
+#include "devservice/http/Router.h"
 
 #include <functional>
 

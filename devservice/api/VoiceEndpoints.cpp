@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "api/Endpoints.h"
-#include "domain/VoiceService.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/domain/VoiceService.h"
 
 namespace tarnwick::devservice::api {
 

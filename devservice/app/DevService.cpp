@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/DevService.h"
+#include "devservice/app/DevService.h"
 
-#include "api/Endpoints.h"
-#include "core/Time.h"
-#include "demo/DemoData.h"
-#include "demo/LoadGenerator.h"
-#include "demo/Pictures.h"
-#include "demo/ScriptedMembers.h"
+#include "devservice/api/Endpoints.h"
+#include "devservice/core/Time.h"
+#include "devservice/demo/DemoData.h"
+#include "devservice/demo/LoadGenerator.h"
+#include "devservice/demo/Pictures.h"
+#include "devservice/demo/ScriptedMembers.h"
 
 namespace tarnwick::devservice {
 

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "api/RestApi.h"
-#include "app/LiveChannel.h"
-#include "app/UpdateFeed.h"
-#include "domain/AccountService.h"
-#include "domain/ChatService.h"
-#include "domain/GateService.h"
-#include "domain/ManagementService.h"
-#include "domain/Membership.h"
-#include "domain/ModerationService.h"
-#include "domain/RoomConfigService.h"
-#include "domain/SelfService.h"
-#include "domain/VoiceService.h"
-#include "domain/VoteService.h"
-#include "http/HttpServer.h"
-#include "hub/HubServer.h"
-#include "hub/RoomHubMethods.h"
+#include "devservice/api/RestApi.h"
+#include "devservice/app/LiveChannel.h"
+#include "devservice/app/UpdateFeed.h"
+#include "devservice/domain/AccountService.h"
+#include "devservice/domain/ChatService.h"
+#include "devservice/domain/GateService.h"
+#include "devservice/domain/ManagementService.h"
+#include "devservice/domain/Membership.h"
+#include "devservice/domain/ModerationService.h"
+#include "devservice/domain/RoomConfigService.h"
+#include "devservice/domain/SelfService.h"
+#include "devservice/domain/VoiceService.h"
+#include "devservice/domain/VoteService.h"
+#include "devservice/http/HttpServer.h"
+#include "devservice/hub/HubServer.h"
+#include "devservice/hub/RoomHubMethods.h"
 
 #include <QObject>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/LiveChannel.h"
+#include "devservice/app/LiveChannel.h"
 
-#include "api/RestApi.h"
+#include "devservice/api/RestApi.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/UserService.h"
-#include "http/HttpServer.h"
+#include "devservice/domain/UserService.h"
+#include "devservice/http/HttpServer.h"
 
 #include <QObject>
 #include <vector>

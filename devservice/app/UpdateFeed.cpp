@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/UpdateFeed.h"
+#include "devservice/app/UpdateFeed.h"
 
 #include "Version.h"
 

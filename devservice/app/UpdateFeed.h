@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/HttpRequest.h"
-#include "http/Responder.h"
+#include "devservice/http/HttpRequest.h"
+#include "devservice/http/Responder.h"
 
 #include <QByteArray>
 #include <QString>

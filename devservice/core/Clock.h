@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Scheduler.h"
-#include "timing/Timer.h"
+#include "foundation/timing/Scheduler.h"
+#include "foundation/timing/Timer.h"
 
 #include <QDateTime>
 

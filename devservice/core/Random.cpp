@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/Random.h"
+#include "devservice/core/Random.h"
 
 #include <array>
 

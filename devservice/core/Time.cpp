@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 #include <QRegularExpression>
 #include <QUuid>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "demo/DemoAccounts.h"
+#include "devservice/demo/DemoAccounts.h"
 
 namespace tarnwick::devservice::demo {
 

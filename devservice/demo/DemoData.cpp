@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "demo/DemoData.h"
+#include "devservice/demo/DemoData.h"
 
-#include "demo/DemoAccounts.h"
-#include "domain/Membership.h"
-#include "domain/Permissions.h"
-#include "domain/ServiceCore.h"
+#include "devservice/demo/DemoAccounts.h"
+#include "devservice/domain/Membership.h"
+#include "devservice/domain/Permissions.h"
+#include "devservice/domain/ServiceCore.h"
 
 namespace tarnwick::devservice::demo {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "demo/LoadGenerator.h"
+#include "devservice/demo/LoadGenerator.h"
 
-#include "domain/ChatService.h"
+#include "devservice/domain/ChatService.h"
 
 namespace tarnwick::devservice::demo {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "demo/ScriptedMembers.h"
+#include "devservice/demo/ScriptedMembers.h"
 
 namespace tarnwick::devservice::demo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "demo/Phrases.h"
+#include "devservice/demo/Phrases.h"
 
 namespace tarnwick::devservice::demo {
 

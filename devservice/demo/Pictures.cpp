@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "demo/Pictures.h"
+#include "devservice/demo/Pictures.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "demo/ScriptedMembers.h"
+#include "devservice/demo/ScriptedMembers.h"
 
-#include "demo/Phrases.h"
-#include "demo/Pictures.h"
-#include "domain/ChatService.h"
-#include "domain/SelfService.h"
-#include "domain/VoiceService.h"
-#include "domain/VoteService.h"
+#include "devservice/demo/Phrases.h"
+#include "devservice/demo/Pictures.h"
+#include "devservice/domain/ChatService.h"
+#include "devservice/domain/SelfService.h"
+#include "devservice/domain/VoiceService.h"
+#include "devservice/domain/VoteService.h"
 
 namespace tarnwick::devservice::demo {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "core/Random.h"
+#include "devservice/core/Clock.h"
+#include "devservice/core/Random.h"
 
 #include <QUuid>
 #include <map>

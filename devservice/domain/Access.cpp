@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Access.h"
+#include "devservice/domain/Access.h"
 
-#include "domain/SelfService.h"
+#include "devservice/domain/SelfService.h"
 
 namespace tarnwick::devservice::access {
 

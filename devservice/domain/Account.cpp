@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Account.h"
+#include "devservice/domain/Account.h"
 
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/PasswordHash.h"
-#include "domain/Ranks.h"
+#include "devservice/domain/PasswordHash.h"
+#include "devservice/domain/Ranks.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "domain/AccountService.h"
+#include "devservice/domain/AccountService.h"
 
-#include "core/Time.h"
-#include "domain/Access.h"
-#include "domain/JsonCheck.h"
-#include "domain/Permissions.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Access.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/Permissions.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Audit.h"
+#include "devservice/domain/Audit.h"
 
-#include "core/Time.h"
-#include "domain/Participant.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Participant.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Ranks.h"
-#include "domain/ServiceError.h"
+#include "devservice/domain/Ranks.h"
+#include "devservice/domain/ServiceError.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Directory.h"
+#include "devservice/domain/Directory.h"
 
 #include <QJsonObject>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Room.h"
-#include "domain/ServiceError.h"
+#include "devservice/domain/Room.h"
+#include "devservice/domain/ServiceError.h"
 
 #include <QJsonArray>
 #include <memory>

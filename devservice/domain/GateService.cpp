@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/GateService.h"
+#include "devservice/domain/GateService.h"
 
-#include "domain/Access.h"
+#include "devservice/domain/Access.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/BanService.h"
+#include "devservice/domain/BanService.h"
 
 namespace tarnwick::devservice {
 

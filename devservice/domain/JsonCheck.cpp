@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/JsonCheck.h"
+#include "devservice/domain/JsonCheck.h"
 
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

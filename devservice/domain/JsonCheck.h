@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/ServiceError.h"
+#include "devservice/domain/ServiceError.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "domain/ManagementService.h"
+#include "devservice/domain/ManagementService.h"
 
-#include "core/Time.h"
-#include "domain/Access.h"
-#include "domain/AccountService.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Access.h"
+#include "devservice/domain/AccountService.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/RoomConfigService.h"
+#include "devservice/domain/RoomConfigService.h"
 
 #include <map>
 

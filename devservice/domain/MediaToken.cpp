@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/MediaToken.h"
+#include "devservice/domain/MediaToken.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

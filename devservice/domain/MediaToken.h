@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/ServiceCore.h"
+#include "devservice/domain/ServiceCore.h"
 
 #include <QJsonObject>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "domain/ModerationService.h"
+#include "devservice/domain/ModerationService.h"
 
-#include "core/Time.h"
-#include "domain/Access.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Access.h"
 
 namespace tarnwick::devservice {
 

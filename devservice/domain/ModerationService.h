@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/BanService.h"
-#include "domain/VoiceService.h"
+#include "devservice/domain/BanService.h"
+#include "devservice/domain/VoiceService.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Participant.h"
+#include "devservice/domain/Participant.h"
 
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 namespace tarnwick::devservice {
 

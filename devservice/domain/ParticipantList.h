@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Participant.h"
+#include "devservice/domain/Participant.h"
 
 #include <memory>
 #include <optional>

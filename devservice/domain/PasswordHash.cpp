@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/PasswordHash.h"
+#include "devservice/domain/PasswordHash.h"
 
-#include "core/Random.h"
+#include "devservice/core/Random.h"
 
 #include <QCryptographicHash>
 #include <QUuid>

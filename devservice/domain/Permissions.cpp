@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Permissions.h"
+#include "devservice/domain/Permissions.h"
 
 namespace tarnwick::devservice::permissions {
 

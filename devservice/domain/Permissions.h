@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Ranks.h"
+#include "devservice/domain/Ranks.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Ranks.h"
+#include "devservice/domain/Ranks.h"
 
 #include <array>
 #include <utility>

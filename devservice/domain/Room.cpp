@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Room.h"
+#include "devservice/domain/Room.h"
 
-#include "core/Time.h"
+#include "devservice/core/Time.h"
 
 namespace tarnwick::devservice {
 

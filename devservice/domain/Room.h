@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "domain/Account.h"
-#include "domain/Audit.h"
-#include "domain/Participant.h"
-#include "domain/ParticipantList.h"
-#include "domain/PasswordHash.h"
-#include "domain/RoomRecords.h"
+#include "devservice/core/Clock.h"
+#include "devservice/domain/Account.h"
+#include "devservice/domain/Audit.h"
+#include "devservice/domain/Participant.h"
+#include "devservice/domain/ParticipantList.h"
+#include "devservice/domain/PasswordHash.h"
+#include "devservice/domain/RoomRecords.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "domain/RoomConfigService.h"
+#include "devservice/domain/RoomConfigService.h"
 
-#include "core/Time.h"
-#include "domain/Access.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Access.h"
 
 #include <QJsonArray>
 

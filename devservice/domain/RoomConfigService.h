@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Membership.h"
+#include "devservice/domain/Membership.h"
 
 namespace tarnwick::devservice {
 

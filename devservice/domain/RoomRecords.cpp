@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/RoomRecords.h"
+#include "devservice/domain/RoomRecords.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/JsonCheck.h"
-#include "domain/Ranks.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/Ranks.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "domain/SelfService.h"
+#include "devservice/domain/SelfService.h"
 
-#include "core/Time.h"
-#include "domain/Permissions.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Permissions.h"
 
 namespace tarnwick::devservice {
 

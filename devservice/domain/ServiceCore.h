@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "core/Random.h"
-#include "domain/Directory.h"
-#include "domain/EventBus.h"
-#include "domain/Sessions.h"
+#include "devservice/core/Clock.h"
+#include "devservice/core/Random.h"
+#include "devservice/domain/Directory.h"
+#include "devservice/domain/EventBus.h"
+#include "devservice/domain/Sessions.h"
 
 #include <QString>
 #include <chrono>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "domain/ServiceError.h"
+#include "devservice/domain/ServiceError.h"
 
 #include <QHash>
 

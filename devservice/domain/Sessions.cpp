@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "domain/Sessions.h"
+#include "devservice/domain/Sessions.h"
 
-#include "core/Random.h"
+#include "devservice/core/Random.h"
 
 namespace tarnwick::devservice {
 

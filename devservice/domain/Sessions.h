@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "domain/ServiceError.h"
+#include "devservice/core/Clock.h"
+#include "devservice/domain/ServiceError.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "domain/UserService.h"
+#include "devservice/domain/UserService.h"
 
-#include "core/Time.h"
-#include "domain/JsonCheck.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/JsonCheck.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/PasswordHash.h"
-#include "domain/ServiceCore.h"
+#include "devservice/domain/PasswordHash.h"
+#include "devservice/domain/ServiceCore.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "domain/VoiceService.h"
+#include "devservice/domain/VoiceService.h"
 
-#include "core/Time.h"
-#include "domain/Access.h"
-#include "domain/MediaToken.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/Access.h"
+#include "devservice/domain/MediaToken.h"
 
 #include <QJsonArray>
 

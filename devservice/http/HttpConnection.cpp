@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/HttpConnection.h"
+#include "devservice/http/HttpConnection.h"
 
 #include <QMetaObject>
 #include <exception>

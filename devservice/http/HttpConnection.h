@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "http/HttpRequest.h"
-#include "http/RequestParser.h"
-#include "http/Responder.h"
+#include "devservice/core/Clock.h"
+#include "devservice/http/HttpRequest.h"
+#include "devservice/http/RequestParser.h"
+#include "devservice/http/Responder.h"
 
 #include <QObject>
 #include <QTcpSocket>

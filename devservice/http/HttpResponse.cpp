@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/HttpResponse.h"
+#include "devservice/http/HttpResponse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

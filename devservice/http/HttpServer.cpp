@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/HttpServer.h"
+#include "devservice/http/HttpServer.h"
 
 namespace tarnwick::devservice::http {
 

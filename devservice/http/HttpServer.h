@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "http/HttpConnection.h"
+#include "devservice/core/Clock.h"
+#include "devservice/http/HttpConnection.h"
 
 #include <QHostAddress>
 #include <QObject>

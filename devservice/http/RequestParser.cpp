@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/RequestParser.h"
+#include "devservice/http/RequestParser.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/HttpRequest.h"
+#include "devservice/http/HttpRequest.h"
 
 #include <QByteArray>
 #include <expected>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/HttpResponse.h"
+#include "devservice/http/HttpResponse.h"
 
 #include <QPointer>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/Router.h"
+#include "devservice/http/Router.h"
 
 namespace tarnwick::devservice::http {
 

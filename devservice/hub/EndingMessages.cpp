@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hub/EndingMessages.h"
+#include "devservice/hub/EndingMessages.h"
 
 #include <QHash>
 

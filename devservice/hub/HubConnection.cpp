@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hub/HubConnection.h"
+#include "devservice/hub/HubConnection.h"
 
 namespace tarnwick::devservice::hub {
 

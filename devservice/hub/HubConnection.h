@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "hub/HubProtocol.h"
-#include "hub/HubTransport.h"
+#include "devservice/core/Clock.h"
+#include "devservice/hub/HubProtocol.h"
+#include "devservice/hub/HubTransport.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hub/HubProtocol.h"
+#include "devservice/hub/HubProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

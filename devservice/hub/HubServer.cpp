@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "hub/HubServer.h"
+#include "devservice/hub/HubServer.h"
 
-#include "api/RestApi.h"
-#include "core/Random.h"
-#include "hub/EndingMessages.h"
-#include "hub/LongPollingTransport.h"
-#include "hub/WebSocketTransport.h"
+#include "devservice/api/RestApi.h"
+#include "devservice/core/Random.h"
+#include "devservice/hub/EndingMessages.h"
+#include "devservice/hub/LongPollingTransport.h"
+#include "devservice/hub/WebSocketTransport.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/Membership.h"
-#include "http/HttpServer.h"
-#include "hub/HubConnection.h"
+#include "devservice/domain/Membership.h"
+#include "devservice/http/HttpServer.h"
+#include "devservice/hub/HubConnection.h"
 
 #include <QMultiHash>
 #include <QObject>

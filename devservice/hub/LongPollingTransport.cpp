@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "hub/LongPollingTransport.h"
+#include "devservice/hub/LongPollingTransport.h"
 
-#include "http/HttpResponse.h"
+#include "devservice/http/HttpResponse.h"
 
 namespace tarnwick::devservice::hub {
 

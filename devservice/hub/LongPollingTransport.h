@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
-#include "http/Responder.h"
-#include "hub/HubTransport.h"
+#include "devservice/core/Clock.h"
+#include "devservice/http/Responder.h"
+#include "devservice/hub/HubTransport.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "hub/RoomHubMethods.h"
+#include "devservice/hub/RoomHubMethods.h"
 
-#include "core/Time.h"
-#include "hub/HubProtocol.h"
+#include "devservice/core/Time.h"
+#include "devservice/hub/HubProtocol.h"
 
 namespace tarnwick::devservice::hub {
 

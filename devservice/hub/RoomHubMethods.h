@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "domain/ChatService.h"
-#include "hub/HubConnection.h"
+#include "devservice/domain/ChatService.h"
+#include "devservice/hub/HubConnection.h"
 
 #include <QHash>
 #include <functional>

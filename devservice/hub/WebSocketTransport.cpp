@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hub/WebSocketTransport.h"
+#include "devservice/hub/WebSocketTransport.h"
 
 namespace tarnwick::devservice::hub {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/HttpServer.h"
-#include "hub/HubTransport.h"
+#include "devservice/http/HttpServer.h"
+#include "devservice/hub/HubTransport.h"
 
 #include <QObject>
 

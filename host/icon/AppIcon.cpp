@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "icon/AppIcon.h"
+#include "host/icon/AppIcon.h"
 
 #include <QGuiApplication>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "native/CredentialVault.h"
+#include "host/native/CredentialVault.h"
 
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
-#include "native/WindowsCredentialVault.h"
+#include "host/native/WindowsCredentialVault.h"
 #else
-#include "native/SecretServiceVault.h"
+#include "host/native/SecretServiceVault.h"
 #endif
 
 namespace tarnwick {

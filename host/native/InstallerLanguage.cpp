@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "native/InstallerLanguage.h"
+#include "host/native/InstallerLanguage.h"
 
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
-#include "native/windows/WinRegistry.h"
+#include "host/native/windows/WinRegistry.h"
 #endif
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "native/NativeCommands.h"
+#include "host/native/NativeCommands.h"
 
-#include "Platform.h"
-#include "native/InstallerLanguage.h"
+#include "host/Platform.h"
+#include "host/native/InstallerLanguage.h"
 
 #include <QJsonObject>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "native/CredentialVault.h"
-#include "native/NativeBridge.h"
+#include "foundation/native/NativeBridge.h"
+#include "host/native/CredentialVault.h"
 
 #include <memory>
 #include <optional>

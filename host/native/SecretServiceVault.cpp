@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "native/SecretServiceVault.h"
+#include "host/native/SecretServiceVault.h"
 
 // glib names struct members "signals", which Qt defines as a keyword macro.
 #pragma push_macro("signals")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "native/CredentialVault.h"
+#include "host/native/CredentialVault.h"
 
 namespace tarnwick {
 

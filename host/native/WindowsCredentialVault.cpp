@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "native/WindowsCredentialVault.h"
+#include "host/native/WindowsCredentialVault.h"
 
-#include "native/windows/WinCredential.h"
+#include "host/native/windows/WinCredential.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "updater/AppImageInstaller.h"
+#include "host/updater/AppImageInstaller.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "updater/Installer.h"
+#include "host/updater/Installer.h"
 
 #include <optional>
 

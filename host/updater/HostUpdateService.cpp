@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "updater/HostUpdateService.h"
+#include "host/updater/HostUpdateService.h"
 
-#include "errors/HttpFailure.h"
-#include "updater/AppImageInstaller.h"
-#include "updater/Minisign.h"
-#include "updater/UpdateManifest.h"
+#include "foundation/errors/HttpFailure.h"
+#include "host/updater/AppImageInstaller.h"
+#include "host/updater/Minisign.h"
+#include "host/updater/UpdateManifest.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

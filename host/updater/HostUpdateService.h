@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HostConfig.h"
-#include "update/UpdateHost.h"
-#include "updater/Installer.h"
-#include "updater/SemVer.h"
+#include "foundation/update/UpdateHost.h"
+#include "host/HostConfig.h"
+#include "host/updater/Installer.h"
+#include "host/updater/SemVer.h"
 
 #include <QNetworkAccessManager>
 #include <chrono>

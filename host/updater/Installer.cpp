@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "updater/Installer.h"
+#include "host/updater/Installer.h"
 
-#include "updater/AppImageInstaller.h"
-#include "updater/MsiInstaller.h"
+#include "host/updater/AppImageInstaller.h"
+#include "host/updater/MsiInstaller.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "updater/Minisign.h"
+#include "host/updater/Minisign.h"
 
 #include <QIODevice>
 #include <QList>

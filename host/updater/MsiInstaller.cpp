@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "updater/MsiInstaller.h"
+#include "host/updater/MsiInstaller.h"
 
 #include <QCoroProcess>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "updater/SemVer.h"
+#include "host/updater/SemVer.h"
 
 #include <QRegularExpression>
 

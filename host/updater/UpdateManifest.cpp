@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "updater/UpdateManifest.h"
+#include "host/updater/UpdateManifest.h"
 
-#include "Platform.h"
+#include "host/Platform.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "update/UpdateHost.h"
-#include "updater/SemVer.h"
+#include "foundation/update/UpdateHost.h"
+#include "host/updater/SemVer.h"
 
 #include <expected>
 #include <optional>

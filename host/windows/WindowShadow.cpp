@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "windows/WindowShadow.h"
+#include "host/windows/WindowShadow.h"
 
 #include <dwmapi.h>
 #include <windows.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ManualScheduler.h"
-#include "core/Clock.h"
+#include "devservice/core/Clock.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "ManualClock.h"
-#include "domain/Membership.h"
-#include "domain/Permissions.h"
-#include "domain/ServiceCore.h"
+#include "devservice/domain/Membership.h"
+#include "devservice/domain/Permissions.h"
+#include "devservice/domain/ServiceCore.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "ManualClock.h"
-#include "app/DevService.h"
-#include "demo/DemoData.h"
-#include "hub/HubProtocol.h"
+#include "devservice/app/DevService.h"
+#include "devservice/demo/DemoData.h"
+#include "devservice/hub/HubProtocol.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

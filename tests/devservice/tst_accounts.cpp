@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RoomFixture.h"
-#include "core/Time.h"
-#include "domain/AccountService.h"
-#include "domain/ManagementService.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/AccountService.h"
+#include "devservice/domain/ManagementService.h"
 
 #include <QJsonArray>
 #include <QTest>

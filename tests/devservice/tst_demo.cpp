@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ServiceFixture.h"
-#include "core/Time.h"
-#include "demo/DemoAccounts.h"
-#include "demo/LoadGenerator.h"
-#include "demo/ScriptedMembers.h"
+#include "devservice/core/Time.h"
+#include "devservice/demo/DemoAccounts.h"
+#include "devservice/demo/LoadGenerator.h"
+#include "devservice/demo/ScriptedMembers.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "http/RequestParser.h"
-#include "http/Router.h"
+#include "devservice/http/RequestParser.h"
+#include "devservice/http/Router.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "RoomFixture.h"
-#include "domain/BanService.h"
-#include "domain/ChatService.h"
-#include "domain/GateService.h"
-#include "domain/ModerationService.h"
-#include "domain/RoomConfigService.h"
+#include "devservice/domain/BanService.h"
+#include "devservice/domain/ChatService.h"
+#include "devservice/domain/GateService.h"
+#include "devservice/domain/ModerationService.h"
+#include "devservice/domain/RoomConfigService.h"
 
 #include <QJsonArray>
 #include <QTest>

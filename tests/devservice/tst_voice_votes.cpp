@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "RoomFixture.h"
-#include "core/Time.h"
-#include "domain/MediaToken.h"
-#include "domain/VoiceService.h"
-#include "domain/VoteService.h"
+#include "devservice/core/Time.h"
+#include "devservice/domain/MediaToken.h"
+#include "devservice/domain/VoiceService.h"
+#include "devservice/domain/VoteService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "TestHttpServer.h"
-#include "account/LiveChannel.h"
+#include "foundation/account/LiveChannel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,11 +2,11 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "TestHttpServer.h"
-#include "account/AccountSession.h"
-#include "account/LiveChannel.h"
-#include "account/LiveChannelGate.h"
-#include "i18n/Translator.h"
-#include "window/WindowContext.h"
+#include "foundation/account/AccountSession.h"
+#include "foundation/account/LiveChannel.h"
+#include "foundation/account/LiveChannelGate.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "errors/ErrorCodes.h"
-#include "errors/ErrorMessages.h"
-#include "errors/HttpFailure.h"
-#include "errors/Normalize.h"
-#include "i18n/Translator.h"
+#include "foundation/errors/ErrorCodes.h"
+#include "foundation/errors/ErrorMessages.h"
+#include "foundation/errors/HttpFailure.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QNetworkReply>
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "errors/HubErrors.h"
-#include "i18n/Translator.h"
+#include "foundation/errors/HubErrors.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LogCapture.h"
-#include "i18n/Translator.h"
-#include "native/JoinCredentials.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/native/JoinCredentials.h"
 
 #include <QJsonObject>
 #include <QMap>

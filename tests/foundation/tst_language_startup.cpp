@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FakeNativeBridge.h"
 #include "LogCapture.h"
-#include "i18n/LanguageStore.h"
-#include "i18n/Translator.h"
+#include "foundation/i18n/LanguageStore.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "LogCapture.h"
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QJsonObject>
 #include <QTest>

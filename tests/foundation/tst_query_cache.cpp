@@ -2,8 +2,8 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "ScriptedFetch.h"
-#include "query/QueryCache.h"
-#include "query/QueryObserver.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/query/QueryObserver.h"
 
 #include <QSignalSpy>
 #include <QTest>

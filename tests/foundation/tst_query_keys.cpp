@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "query/QueryKey.h"
+#include "foundation/query/QueryKey.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "ScriptedFetch.h"
-#include "query/Mutation.h"
-#include "query/QueryCache.h"
-#include "query/QueryObserver.h"
+#include "foundation/query/Mutation.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/query/QueryObserver.h"
 
 #include <QSignalSpy>
 #include <QTest>

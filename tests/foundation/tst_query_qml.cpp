@@ -3,9 +3,9 @@
 #include "ManualScheduler.h"
 #include "QmlWarningGuard.h"
 #include "ScriptedFetch.h"
-#include "query/Mutation.h"
-#include "query/QueryCache.h"
-#include "query/QueryObserver.h"
+#include "foundation/query/Mutation.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/query/QueryObserver.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

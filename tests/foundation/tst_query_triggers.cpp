@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
-#include "query/CacheTriggers.h"
-#include "query/QueryCache.h"
+#include "foundation/query/CacheTriggers.h"
+#include "foundation/query/QueryCache.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/Settings.h"
+#include "foundation/settings/Settings.h"
 
 #include <QTest>
 

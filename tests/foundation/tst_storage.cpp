@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "LogCapture.h"
-#include "storage/KeyValueAdapter.h"
-#include "storage/LocalStorage.h"
-#include "storage/PersistedStore.h"
-#include "storage/SecureStorage.h"
+#include "foundation/storage/KeyValueAdapter.h"
+#include "foundation/storage/LocalStorage.h"
+#include "foundation/storage/PersistedStore.h"
+#include "foundation/storage/SecureStorage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
-#include "timing/Scheduler.h"
-#include "timing/Timer.h"
+#include "foundation/timing/Scheduler.h"
+#include "foundation/timing/Timer.h"
 
 #include <QTest>
 #include <climits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
-#include "errors/ToastQueue.h"
-#include "i18n/Translator.h"
+#include "foundation/errors/ToastQueue.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

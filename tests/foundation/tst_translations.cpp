@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "i18n/TranslationTable.h"
-#include "i18n/Translator.h"
+#include "foundation/i18n/TranslationTable.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QFile>
 #include <QRegularExpression>

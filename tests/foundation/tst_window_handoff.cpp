@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "FakeWindowSystem.h"
 #include "ManualScheduler.h"
-#include "errors/ToastQueue.h"
-#include "i18n/Translator.h"
-#include "window/RoomWindowHandover.h"
-#include "window/SecondaryWindowLink.h"
-#include "window/WindowPage.h"
+#include "foundation/errors/ToastQueue.h"
+#include "foundation/handover/RoomWindowHandover.h"
+#include "foundation/handover/SecondaryWindowLink.h"
+#include "foundation/handover/WindowPage.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QSignalSpy>
 #include <QTest>

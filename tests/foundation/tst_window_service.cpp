@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FakeWindowSystem.h"
 #include "LogCapture.h"
-#include "window/Placement.h"
-#include "window/WindowService.h"
+#include "foundation/window/Placement.h"
+#include "foundation/window/WindowService.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

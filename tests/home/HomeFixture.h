@@ -2,14 +2,14 @@
 #pragma once
 
 #include "ManualScheduler.h"
-#include "favorites/FavoritesStore.h"
-#include "http/HttpClient.h"
-#include "i18n/Translator.h"
-#include "query/QueryCache.h"
-#include "screen/HomeScreenModel.h"
-#include "storage/SecureStorage.h"
-#include "theme/UiPreferences.h"
-#include "zones/ZonePicture.h"
+#include "foundation/http/HttpClient.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/storage/SecureStorage.h"
+#include "foundation/theme/UiPreferences.h"
+#include "home/favorites/FavoritesStore.h"
+#include "home/screen/HomeScreenModel.h"
+#include "home/zones/ZonePicture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

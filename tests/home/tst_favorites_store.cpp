@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "favorites/FavoritesStore.h"
+#include "home/favorites/FavoritesStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "DevServiceProcess.h"
 #include "HomeFixture.h"
+#include "devservice/launch/DevServiceProcess.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "HomeFixture.h"
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

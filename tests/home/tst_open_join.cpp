@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FakeWindowSystem.h"
-#include "window/JoinLauncher.h"
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/handover/JoinLauncher.h"
 
 #include <QTemporaryDir>
 #include <QTest>

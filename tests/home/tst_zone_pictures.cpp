@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "records/Zone.h"
-#include "zones/FlagTable.h"
-#include "zones/ZonePicture.h"
+#include "home/records/Zone.h"
+#include "home/zones/FlagTable.h"
+#include "home/zones/ZonePicture.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "HostConfig.h"
 #include "Version.h"
-#include "updater/SemVer.h"
+#include "host/HostConfig.h"
+#include "host/updater/SemVer.h"
 
 #include <QTest>
 

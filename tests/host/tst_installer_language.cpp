@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "native/InstallerLanguage.h"
+#include "host/native/InstallerLanguage.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "updater/AppImageInstaller.h"
-#include "updater/MsiInstaller.h"
+#include "host/updater/AppImageInstaller.h"
+#include "host/updater/MsiInstaller.h"
 
 #include <QDir>
 #include <QFile>

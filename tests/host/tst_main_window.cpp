@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ContrastCheck.h"
-#include "HostConfig.h"
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
-#include "ViewProbe.h"
-#include "WindowHost.h"
-#include "chrome/ShellActions.h"
-#include "update/UpdateHost.h"
+#include "app/chrome/ShellActions.h"
+#include "foundation/update/UpdateHost.h"
+#include "host/HostConfig.h"
+#include "host/ViewProbe.h"
+#include "host/WindowHost.h"
 
 #include <QAccessible>
 #include <QCoro/QCoroSignal>
@@ -21,7 +21,7 @@ using namespace tarnwick;
 
 namespace {
 
-const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml"));
+const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml"));
 
 QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& accessibleName) {
     QList<QQuickItem*> found;
@@ -61,7 +61,7 @@ signals:
 
 ShellActions* shellActions(WindowHost& host, const QString& label) {
     QQmlApplicationEngine& engine = *host.find(label)->engine;
-    return engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.Shell", 1, 0, "ShellActions"));
+    return engine.singletonInstance<ShellActions*>(qmlTypeId("Tarnwick.App", 1, 0, "ShellActions"));
 }
 
 QObject* appMenu(QQuickWindow& window) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs against a real Secret Service: ctest starts it through with-secret-service.sh, which gives the
 // test a private D-Bus session and an unlocked throw-away keyring.
-#include "native/NativeCommands.h"
-#include "native/SecretServiceVault.h"
+#include "host/native/NativeCommands.h"
+#include "host/native/SecretServiceVault.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "DevServiceProcess.h"
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "Version.h"
-#include "i18n/Translator.h"
-#include "update/UpdateCheck.h"
-#include "updater/HostUpdateService.h"
+#include "app/update/UpdateCheck.h"
+#include "devservice/launch/DevServiceProcess.h"
+#include "foundation/i18n/Translator.h"
+#include "host/updater/HostUpdateService.h"
 
 #include <QDir>
 #include <QFile>

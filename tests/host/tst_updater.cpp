@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "update/DownloadMeter.h"
-#include "updater/Minisign.h"
-#include "updater/SemVer.h"
-#include "updater/UpdateManifest.h"
+#include "foundation/update/DownloadMeter.h"
+#include "host/updater/Minisign.h"
+#include "host/updater/SemVer.h"
+#include "host/updater/UpdateManifest.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "HostConfig.h"
 #include "QmlWarningGuard.h"
-#include "WindowHost.h"
+#include "host/HostConfig.h"
+#include "host/WindowHost.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +10,7 @@ using namespace tarnwick;
 
 namespace {
 
-const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/Shell/qml/MainWindow.qml"));
+const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml"));
 const QString kRoom = QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e");
 
 JoinResponse joinAnswer() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "theme/Contrast.h"
+#include "foundation/theme/Contrast.h"
 
 #include <QHash>
 #include <QImage>

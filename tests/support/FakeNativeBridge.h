@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "native/NativeBridge.h"
+#include "foundation/native/NativeBridge.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/SingleFlight.h"
-#include "update/UpdateHost.h"
+#include "foundation/http/SingleFlight.h"
+#include "foundation/update/UpdateHost.h"
 
 #include <QCoreApplication>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "window/WindowSystem.h"
+#include "foundation/window/WindowSystem.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QStringList>
 #include <vector>

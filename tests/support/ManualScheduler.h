@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Clock.h"
-#include "timing/Scheduler.h"
+#include "foundation/timing/Clock.h"
+#include "foundation/timing/Scheduler.h"
 
 #include <algorithm>
 #include <vector>

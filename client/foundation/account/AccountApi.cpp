@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "account/AccountApi.h"
+#include "foundation/account/AccountApi.h"
 
 namespace tarnwick::account_api {
 namespace {

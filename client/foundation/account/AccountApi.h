@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "account/AccountRecords.h"
-#include "http/HttpClient.h"
+#include "foundation/account/AccountRecords.h"
+#include "foundation/http/HttpClient.h"
 
 namespace tarnwick::account_api {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "account/AccountRecords.h"
+#include "foundation/account/AccountRecords.h"
 
 #include <QRegularExpression>
 #include <array>

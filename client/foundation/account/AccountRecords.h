@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/Failure.h"
+#include "foundation/errors/Failure.h"
+#include "foundation/json/JsonReader.h"
 
-#include "json/JsonReader.h"
 #include <QJsonObject>
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "account/AccountSession.h"
+#include "foundation/account/AccountSession.h"
 
-#include "account/AccountApi.h"
-#include "logging/Logger.h"
-#include "timing/Clock.h"
+#include "foundation/account/AccountApi.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/timing/Clock.h"
 
 namespace tarnwick {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "account/AccountRecords.h"
-#include "account/SessionStatus.h"
-#include "async/Task.h"
-#include "http/HttpClient.h"
+#include "foundation/account/AccountRecords.h"
+#include "foundation/account/SessionStatus.h"
+#include "foundation/async/Task.h"
+#include "foundation/http/HttpClient.h"
 
 #include <QObject>
 

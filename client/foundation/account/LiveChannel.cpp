@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "account/LiveChannel.h"
+#include "foundation/account/LiveChannel.h"
 
-#include "logging/Logger.h"
-#include "settings/Constants.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/settings/Constants.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/AppError.h"
-#include "http/Backoff.h"
-#include "timing/Timer.h"
+#include "foundation/errors/AppError.h"
+#include "foundation/http/Backoff.h"
+#include "foundation/timing/Timer.h"
 
 #include <QHash>
 #include <QJsonValue>

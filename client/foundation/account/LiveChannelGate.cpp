@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "account/LiveChannelGate.h"
+#include "foundation/account/LiveChannelGate.h"
 
-#include "account/AccountSession.h"
-#include "account/LiveChannel.h"
+#include "foundation/account/AccountSession.h"
+#include "foundation/account/LiveChannel.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "errors/AppError.h"
+#include "foundation/errors/AppError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "errors/ErrorMessages.h"
+#include "foundation/errors/ErrorMessages.h"
 
-#include "errors/ErrorCodes.h"
-#include "i18n/Translator.h"
+#include "foundation/errors/ErrorCodes.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/AppError.h"
+#include "foundation/errors/AppError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "errors/HttpFailure.h"
+#include "foundation/errors/HttpFailure.h"
 
-#include "errors/ErrorMessages.h"
+#include "foundation/errors/ErrorMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

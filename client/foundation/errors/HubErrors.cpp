@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "errors/HubErrors.h"
+#include "foundation/errors/HubErrors.h"
 
-#include "errors/ErrorCodes.h"
-#include "errors/ErrorMessages.h"
+#include "foundation/errors/ErrorCodes.h"
+#include "foundation/errors/ErrorMessages.h"
 
 #include <QRegularExpression>
 

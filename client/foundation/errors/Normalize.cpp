@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "errors/Normalize.h"
+#include "foundation/errors/Normalize.h"
 
-#include "errors/ErrorMessages.h"
-#include "errors/HttpFailure.h"
+#include "foundation/errors/ErrorMessages.h"
+#include "foundation/errors/HttpFailure.h"
 
 namespace tarnwick {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/Failure.h"
+#include "foundation/errors/Failure.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "errors/ToastQueue.h"
+#include "foundation/errors/ToastQueue.h"
 
-#include "errors/Normalize.h"
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/errors/Normalize.h"
 
 #include <QQmlEngine>
 #include <algorithm>

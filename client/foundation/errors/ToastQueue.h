@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/Failure.h"
-#include "timing/Timer.h"
+#include "foundation/errors/Failure.h"
+#include "foundation/timing/Timer.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/Backoff.h"
+#include "foundation/http/Backoff.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/CancelToken.h"
+#include "foundation/http/CancelToken.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/Endpoints.h"
+#include "foundation/http/Endpoints.h"
 
 #include <QRegularExpression>
 #include <QUrl>

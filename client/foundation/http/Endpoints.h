@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/Failure.h"
-#include "http/RequestOptions.h"
+#include "foundation/errors/Failure.h"
+#include "foundation/http/RequestOptions.h"
 
 #include <QStringView>
 #include <expected>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "http/HttpClient.h"
+#include "foundation/http/HttpClient.h"
 
-#include "errors/HttpFailure.h"
-#include "logging/Logger.h"
-#include "timing/Timer.h"
+#include "foundation/errors/HttpFailure.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/timing/Timer.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "async/Task.h"
-#include "errors/Normalize.h"
-#include "http/Endpoints.h"
-#include "http/RequestOptions.h"
-#include "http/SingleFlight.h"
-#include "http/TokenStore.h"
+#include "foundation/async/Task.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/http/Endpoints.h"
+#include "foundation/http/RequestOptions.h"
+#include "foundation/http/SingleFlight.h"
+#include "foundation/http/TokenStore.h"
+#include "foundation/json/JsonReader.h"
 
-#include "json/JsonReader.h"
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QUrl>

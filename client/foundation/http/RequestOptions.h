@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "http/CancelToken.h"
+#include "foundation/http/CancelToken.h"
 
 #include <QByteArray>
 #include <QList>

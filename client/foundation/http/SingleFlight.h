@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "async/Task.h"
+#include "foundation/async/Task.h"
 
 #include <QCoroSignal>
 #include <QObject>

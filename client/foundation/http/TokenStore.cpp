@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/TokenStore.h"
+#include "foundation/http/TokenStore.h"
 
 namespace tarnwick {
 namespace {

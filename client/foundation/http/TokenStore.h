@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "storage/SecureStorage.h"
+#include "foundation/storage/SecureStorage.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "i18n/LanguageStore.h"
+#include "foundation/i18n/LanguageStore.h"
 
-#include "i18n/Translator.h"
-#include "logging/Logger.h"
-#include "native/NativeCalls.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/native/NativeCalls.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "i18n/Language.h"
-#include "storage/PersistedStore.h"
+#include "foundation/i18n/Language.h"
+#include "foundation/storage/PersistedStore.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "i18n/TranslationTable.h"
+#include "foundation/i18n/TranslationTable.h"
 
 #include <QFile>
 #include <QJsonDocument>

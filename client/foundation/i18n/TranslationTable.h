@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "i18n/Language.h"
+#include "foundation/i18n/Language.h"
 
 #include <QJsonObject>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "i18n/Translator.h"
+#include "foundation/i18n/Translator.h"
 
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "i18n/TranslationTable.h"
+#include "foundation/i18n/TranslationTable.h"
 
 #include <QJSValue>
 #include <QObject>

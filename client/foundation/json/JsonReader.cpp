@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "json/JsonReader.h"
+#include "foundation/json/JsonReader.h"
 
-#include "settings/Settings.h"
+#include "foundation/settings/Settings.h"
 
 #include <QDateTime>
 #include <QJsonObject>

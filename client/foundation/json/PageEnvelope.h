@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "json/JsonReader.h"
+#include "foundation/json/JsonReader.h"
+
 #include <QList>
 
 namespace tarnwick {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "native/JoinCredentials.h"
+#include "foundation/native/JoinCredentials.h"
 
-#include "native/NativeCalls.h"
+#include "foundation/native/NativeCalls.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "native/NativeCalls.h"
+#include "foundation/native/NativeCalls.h"
 
-#include "errors/ErrorCodes.h"
-#include "i18n/Translator.h"
-#include "logging/Logger.h"
+#include "foundation/errors/ErrorCodes.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/logging/Logger.h"
 
 namespace tarnwick {
 namespace {

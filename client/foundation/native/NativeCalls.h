@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/AppError.h"
-#include "native/NativeBridge.h"
+#include "foundation/errors/AppError.h"
+#include "foundation/native/NativeBridge.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "query/Mutation.h"
+#include "foundation/query/Mutation.h"
 
-#include "query/QueryCache.h"
-#include "query/QueryLog.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/query/QueryLog.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "async/Task.h"
-#include "query/QueryKey.h"
+#include "foundation/async/Task.h"
+#include "foundation/query/QueryKey.h"
 
 #include <QJsonValue>
 #include <QObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "query/QueryCache.h"
+#include "foundation/query/QueryCache.h"
 
-#include "query/QueryLog.h"
-#include "query/QueryObserver.h"
+#include "foundation/query/QueryLog.h"
+#include "foundation/query/QueryObserver.h"
 
 #include <QCoroTask>
 #include <algorithm>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "query/QueryOptions.h"
-#include "query/QueryStatus.h"
-#include "timing/Clock.h"
-#include "timing/Timer.h"
+#include "foundation/query/QueryOptions.h"
+#include "foundation/query/QueryStatus.h"
+#include "foundation/timing/Clock.h"
+#include "foundation/timing/Timer.h"
 
 #include <QObject>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "query/QueryLog.h"
+#include "foundation/query/QueryLog.h"
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QJsonObject>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/AppError.h"
-#include "query/QueryKey.h"
+#include "foundation/errors/AppError.h"
+#include "foundation/query/QueryKey.h"
 
 namespace tarnwick {
 

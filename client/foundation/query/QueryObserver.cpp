@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "query/QueryObserver.h"
+#include "foundation/query/QueryObserver.h"
 
-#include "query/QueryCache.h"
+#include "foundation/query/QueryCache.h"
 
 namespace tarnwick {
 

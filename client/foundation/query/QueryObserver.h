@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "query/QueryOptions.h"
-#include "query/QueryStatus.h"
-#include "timing/Timer.h"
+#include "foundation/query/QueryOptions.h"
+#include "foundation/query/QueryStatus.h"
+#include "foundation/timing/Timer.h"
 
 #include <QJsonValue>
 #include <QObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "async/Task.h"
-#include "query/QueryKey.h"
-#include "settings/Constants.h"
+#include "foundation/async/Task.h"
+#include "foundation/query/QueryKey.h"
+#include "foundation/settings/Constants.h"
 
 #include <QJsonValue>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "storage/KeyValueAdapter.h"
+#include "foundation/storage/KeyValueAdapter.h"
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "storage/LocalStorage.h"
+#include "foundation/storage/LocalStorage.h"
 
 #include <QMap>
 #include <QPointer>

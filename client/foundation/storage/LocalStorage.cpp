@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "storage/LocalStorage.h"
+#include "foundation/storage/LocalStorage.h"
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QDir>
 #include <QFile>

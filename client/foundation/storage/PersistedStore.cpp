@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "storage/PersistedStore.h"
+#include "foundation/storage/PersistedStore.h"
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 #include <QJsonDocument>
 

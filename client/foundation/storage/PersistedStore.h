@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "storage/KeyValueAdapter.h"
+#include "foundation/storage/KeyValueAdapter.h"
 
 #include <QJsonObject>
 #include <QObject>

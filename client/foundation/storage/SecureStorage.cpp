@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "storage/SecureStorage.h"
+#include "foundation/storage/SecureStorage.h"
 
-#include "logging/Logger.h"
+#include "foundation/logging/Logger.h"
 
 namespace tarnwick {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "theme/Contrast.h"
+#include "foundation/theme/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

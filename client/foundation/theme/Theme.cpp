@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "theme/Theme.h"
+#include "foundation/theme/Theme.h"
 
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
 
 #include <QFontDatabase>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "theme/ThemeSync.h"
+#include "foundation/theme/ThemeSync.h"
 
-#include "theme/Theme.h"
-#include "theme/UiPreferences.h"
+#include "foundation/theme/Theme.h"
+#include "foundation/theme/UiPreferences.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "theme/UiPreferences.h"
+#include "foundation/theme/UiPreferences.h"
 
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
 
 #include <QQmlEngine>
 

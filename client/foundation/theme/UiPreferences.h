@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "storage/PersistedStore.h"
+#include "foundation/storage/PersistedStore.h"
 
 #include <QtQml/qqmlregistration.h>
 

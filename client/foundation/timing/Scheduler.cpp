@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "timing/Scheduler.h"
+#include "foundation/timing/Scheduler.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Scheduler.h"
+#include "foundation/timing/Scheduler.h"
 
 #include <chrono>
 #include <functional>

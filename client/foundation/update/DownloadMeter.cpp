@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "update/DownloadMeter.h"
+#include "foundation/update/DownloadMeter.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "update/UpdateHost.h"
+#include "foundation/update/UpdateHost.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/EventBus.h"
+#include "foundation/window/EventBus.h"
 
 #include <QPointer>
 #include <vector>

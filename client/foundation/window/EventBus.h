@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "window/Subscription.h"
+#include "foundation/window/Subscription.h"
 
 #include <QJsonObject>
 #include <QObject>

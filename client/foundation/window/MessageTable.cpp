@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "window/MessageTable.h"
+#include "foundation/window/MessageTable.h"
 
-#include "window/SessionRecords.h"
+#include "foundation/json/JsonReader.h"
+#include "foundation/room/RoomRecords.h"
 
-#include "json/JsonReader.h"
 #include <QHash>
 #include <array>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/Placement.h"
+#include "foundation/window/Placement.h"
 
 #include <cmath>
 #include <limits>

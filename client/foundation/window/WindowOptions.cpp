@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/WindowOptions.h"
+#include "foundation/window/WindowOptions.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "window/WindowTable.h"
+#include "foundation/window/WindowTable.h"
 
 #include <QPoint>
 #include <QSize>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "window/WindowService.h"
+#include "foundation/window/WindowService.h"
 
-#include "logging/Logger.h"
-#include "window/MessageTable.h"
-#include "window/Placement.h"
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/window/MessageTable.h"
+#include "foundation/window/Placement.h"
 
 #include <QJsonObject>
 #include <QQmlEngine>

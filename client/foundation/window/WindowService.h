@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "window/Subscription.h"
-#include "window/WindowSystem.h"
+#include "foundation/window/Subscription.h"
+#include "foundation/window/WindowSystem.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "window/EventBus.h"
-#include "window/WindowOptions.h"
+#include "foundation/window/EventBus.h"
+#include "foundation/window/WindowOptions.h"
 
 #include <QRect>
 #include <expected>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window/WindowTable.h"
+#include "foundation/window/WindowTable.h"
 
 #include <QtGlobal>
 #include <algorithm>

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
+import Tarnwick.Controls
 
 // The service's totals: people online and rooms, across the real zones.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
+import Tarnwick.Controls
 
 // The room directory at "/", edge to edge below the toolbar: the zones beside the rooms of the
 // selected zone, of a search or of the favourites, and the service's totals at the bottom.

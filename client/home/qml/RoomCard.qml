@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
+import Tarnwick.Controls
 
 // One room of the list. The whole card is a button (click, Enter or Space starts joining); the
 // star inside it is a button of its own whose clicks and keys never reach the card.

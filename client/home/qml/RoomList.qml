@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
-import Tarnwick.Shell
+import Tarnwick.Controls
 
 // The main area: a header with the title and the count, then the room cards.
 ColumnLayout {

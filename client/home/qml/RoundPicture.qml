@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Tarnwick.Foundation
+import Tarnwick.Controls
 
 // A 36 px round picture. Without one, or once it failed, a short text stands in for it.
 Item {

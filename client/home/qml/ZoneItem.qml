@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
+import Tarnwick.Controls
 
 // One zone of the sidebar: its picture, its name, who is online and how many rooms it has.
 // The selected zone is held down, with an accent bar at its start and its name in the accent.

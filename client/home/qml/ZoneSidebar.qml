@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
-import Tarnwick.Shell
+import Tarnwick.Controls
 
 // The zones, in the service's order; choosing one shows its rooms.
 Rectangle {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "queries/RoomQueries.h"
+#include "home/queries/RoomQueries.h"
 
-#include "errors/Normalize.h"
-#include "http/HttpClient.h"
-#include "records/Room.h"
-#include "records/Zone.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/http/HttpClient.h"
+#include "home/records/Room.h"
+#include "home/records/Zone.h"
 
 namespace tarnwick {
 namespace {

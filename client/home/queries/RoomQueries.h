@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "query/QueryOptions.h"
+#include "foundation/query/QueryOptions.h"
 
 #include <QString>
 #include <chrono>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/Room.h"
+#include "home/records/Room.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "json/JsonReader.h"
-#include "json/PageEnvelope.h"
+#include "foundation/json/JsonReader.h"
+#include "foundation/json/PageEnvelope.h"
+
 #include <QString>
 #include <optional>
 

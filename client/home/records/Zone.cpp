@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/Zone.h"
+#include "home/records/Zone.h"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "i18n/Language.h"
+#include "foundation/i18n/Language.h"
+#include "foundation/json/JsonReader.h"
 
-#include "json/JsonReader.h"
 #include <QString>
 #include <optional>
 

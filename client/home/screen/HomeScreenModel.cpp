@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "screen/HomeScreenModel.h"
+#include "home/screen/HomeScreenModel.h"
 
-#include "favorites/FavoritesStore.h"
-#include "i18n/Translator.h"
-#include "query/QueryCache.h"
-#include "theme/UiPreferences.h"
-#include "zones/ZonePicture.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/theme/UiPreferences.h"
+#include "home/favorites/FavoritesStore.h"
+#include "home/zones/ZonePicture.h"
 
 namespace tarnwick {
 namespace {

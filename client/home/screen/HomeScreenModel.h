@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors/AppError.h"
-#include "queries/RoomQueries.h"
-#include "query/QueryObserver.h"
-#include "screen/RoomListModel.h"
-#include "screen/ZoneListModel.h"
-#include "search/SearchDebounce.h"
+#include "foundation/errors/AppError.h"
+#include "foundation/query/QueryObserver.h"
+#include "home/queries/RoomQueries.h"
+#include "home/screen/RoomListModel.h"
+#include "home/screen/ZoneListModel.h"
+#include "home/search/SearchDebounce.h"
 
 #include <QLocale>
 #include <QObject>

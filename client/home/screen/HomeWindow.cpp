@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "screen/HomeWindow.h"
+#include "home/screen/HomeWindow.h"
 
-#include "screen/HomeScreenModel.h"
-#include "window/JoinLauncher.h"
-#include "window/WindowContext.h"
+#include "foundation/context/WindowContext.h"
+#include "foundation/handover/JoinLauncher.h"
+#include "home/screen/HomeScreenModel.h"
 
 #include <QQmlEngine>
 

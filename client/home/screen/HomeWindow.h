@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "favorites/FavoritesStore.h"
-#include "zones/ZonePicture.h"
+#include "home/favorites/FavoritesStore.h"
+#include "home/zones/ZonePicture.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "screen/RoomListModel.h"
+#include "home/screen/RoomListModel.h"
 
-#include "favorites/FavoritesStore.h"
+#include "home/favorites/FavoritesStore.h"
 
 namespace tarnwick {
 

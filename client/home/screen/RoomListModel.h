@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "records/Room.h"
+#include "home/records/Room.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "screen/ZoneListModel.h"
+#include "home/screen/ZoneListModel.h"
 
-#include "i18n/Translator.h"
-#include "zones/ZonePicture.h"
+#include "foundation/i18n/Translator.h"
+#include "home/zones/ZonePicture.h"
 
 namespace tarnwick {
 

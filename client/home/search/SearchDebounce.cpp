@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "search/SearchDebounce.h"
+#include "home/search/SearchDebounce.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "timing/Timer.h"
+#include "foundation/timing/Timer.h"
 
 #include <QObject>
 #include <QString>

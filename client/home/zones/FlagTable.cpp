@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "zones/FlagTable.h"
+#include "home/zones/FlagTable.h"
 
 #include <QFile>
 #include <algorithm>

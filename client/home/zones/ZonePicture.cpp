@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "zones/ZonePicture.h"
+#include "home/zones/ZonePicture.h"
 
-#include "zones/FlagTable.h"
+#include "home/zones/FlagTable.h"
 
 namespace tarnwick {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "records/Zone.h"
+#include "home/records/Zone.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WinCredential.h"
+#include "host/native/windows/WinCredential.h"
 
 // wincred.h builds on the types windows.h declares, so the order matters.
 // clang-format off

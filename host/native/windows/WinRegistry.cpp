@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WinRegistry.h"
+#include "host/native/windows/WinRegistry.h"
 
 #include <memory>
 #include <type_traits>

@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "TestHttpServer.h"
-#include "http/Endpoints.h"
-#include "http/HttpClient.h"
-#include "i18n/Translator.h"
+#include "foundation/http/Endpoints.h"
+#include "foundation/http/HttpClient.h"
+#include "foundation/i18n/Translator.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "errors/Normalize.h"
-#include "http/Backoff.h"
-#include "http/Endpoints.h"
-#include "http/SingleFlight.h"
-#include "http/TokenStore.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/http/Backoff.h"
+#include "foundation/http/Endpoints.h"
+#include "foundation/http/SingleFlight.h"
+#include "foundation/http/TokenStore.h"
 
 #include <QCoroSignal>
 #include <QSet>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "errors/Normalize.h"
-#include "i18n/Translator.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/json/JsonReader.h"
 
-#include "json/JsonReader.h"
 #include <QJsonDocument>
 #include <QTest>
 #include <array>

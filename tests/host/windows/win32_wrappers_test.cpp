@@ -2,8 +2,8 @@
 // Runs the Win32 wrappers against a real Credential Manager and registry (Windows, or Wine on Linux).
 // Plain C++ like the wrappers: there is no Qt for MinGW here. Exits non-zero when a check fails.
 
-#include "native/windows/WinCredential.h"
-#include "native/windows/WinRegistry.h"
+#include "host/native/windows/WinCredential.h"
+#include "host/native/windows/WinRegistry.h"
 
 // clang-format off
 #include <windows.h>

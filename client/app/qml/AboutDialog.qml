@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+// The about dialog: a header with a close button, the logo and a selectable block of facts.
+Popup {
+    id: dialog
+
+    width: 400
+    modal: true
+    anchors.centerIn: parent
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: Theme.surface
+        radius: Theme.radius
+        border.color: Theme.border
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 40
+            color: Theme.titlebar
+            radius: Theme.radius
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                text: Tr.t("about.title")
+                color: Theme.titlebarForeground
+                font.bold: true
+            }
+            WindowButton {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: WindowButton.Glyph.Close
+                text: Tr.t("common.close")
+                hoverColor: Theme.closeHover
+                onClicked: dialog.close()
+            }
+        }
+        Logo {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+        }
+        TextEdit {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
+            text: ShellActions.aboutText
+            color: Theme.foreground
+            selectionColor: Theme.primary
+            Accessible.name: Tr.t("about.title")
+        }
+    }
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+// The main window's shell: the splash until the start has settled (account session and update
+// check), then the frame with the title bar, the toolbar and the page area, and the update dialog
+// when a release is offered. "Refresh" builds it afresh.
+Item {
+    id: shell
+
+    readonly property Window window: Window.window
+
+    // Asks once per shell; a rebuilt shell asks again.
+    UpdateCheck { id: updateCheck }
+
+    ShellStartup {
+        id: startup
+        updates: updateCheck
+    }
+
+    AboutDialog {
+        id: about
+        objectName: "aboutDialog"
+    }
+
+    // Nothing of the shell starts before the start has settled.
+    Loader {
+        anchors.fill: parent
+        active: startup.ready
+        visible: !splash.visible
+        sourceComponent: WindowFrame {
+            window: shell.window
+
+            TitleBar {
+                id: titleBar
+                window: shell.window
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+
+                Logo {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 8
+                    size: 20
+                }
+            }
+
+            Toolbar {
+                id: toolbar
+                visible: !Router.authLayout
+                anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
+                onAboutRequested: about.open()
+            }
+
+            PageArea {
+                anchors {
+                    left: parent.left; right: parent.right; bottom: parent.bottom
+                    top: toolbar.visible ? toolbar.bottom : titleBar.bottom
+                }
+            }
+        }
+    }
+
+    Splash {
+        id: splash
+        anchors.fill: parent
+        visible: !startup.ready || Router.showSplash
+        status: startup.splashStatus
+    }
+
+    UpdateDialog {
+        objectName: "updateDialog"
+        model: updateCheck.dialog
+    }
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+Item {
+    EmptyState {
+        anchors.centerIn: parent
+        glyph: "?"
+        title: Tr.t("common.pageNotFound")
+        description: Tr.t("common.pageNotFoundHint")
+    }
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+// Every window of the window table. The host sizes, places and shows it and says which title-bar
+// buttons it has; the page shows a spinner while it asks for its session, then the content, or
+// the missing-session message with a way to close.
+Window {
+    id: root
+
+    property bool canMinimize: true
+    property bool canMaximize: true
+    property bool minimizeHides: false
+    property bool resizable: true
+
+    visible: false
+    color: Theme.titlebar
+
+    WindowFrame {
+        anchors.fill: parent
+        window: root
+        resizable: root.resizable
+
+        TitleBar {
+            id: titleBar
+            window: root
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            canMinimize: root.canMinimize
+            canMaximize: root.canMaximize
+            // The host applies the window's own minimize rule (the management window hides).
+            minimizeAction: function() { Windows.minimize() }
+
+            Text {
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 10 }
+                text: root.title
+                elide: Text.ElideRight
+                color: Theme.titlebarForeground
+                font.pixelSize: 13
+            }
+        }
+
+        Rectangle {
+            id: page
+            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+            color: Theme.background
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: WindowPage.state === WindowPage.Waiting
+                running: visible
+                Accessible.name: Tr.t("common.loading")
+            }
+
+            WindowPlaceholder {
+                anchors.fill: parent
+                visible: WindowPage.state === WindowPage.In
+            }
+
+            Column {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 420)
+                spacing: 12
+                visible: WindowPage.state === WindowPage.Missing
+
+                Text {
+                    width: parent.width
+                    text: Tr.t("tabs.sessionMissing")
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.foreground
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
+                CompactButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.t("common.close")
+                    onClicked: WindowPage.close()
+                }
+            }
+        }
+    }
+
+    ToastArea { // last, so notifications draw above everything else
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+    }
+}

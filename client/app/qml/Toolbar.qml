@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+// The 44 px bar above the content: zone or favourites view, room search, and the menu.
+Rectangle {
+    id: toolbar
+
+    signal aboutRequested()
+
+    implicitHeight: Theme.toolbarHeight
+    color: Theme.toolbar
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 4
+
+        ToolbarButton {
+            text: Tr.t("toolbar.browseByZone")
+            glyph: "\u{1F5C2}"
+            pressedState: !UiPreferences.favoritesMode
+            onClicked: UiPreferences.favoritesMode = false
+        }
+        ToolbarButton {
+            text: Tr.t("toolbar.favourites")
+            glyph: "\u2605"
+            pressedState: UiPreferences.favoritesMode
+            onClicked: UiPreferences.favoritesMode = true
+        }
+        Rectangle { width: 1; height: 20; color: Theme.border }
+        TextField {
+            Layout.preferredWidth: 288 // 18rem
+            placeholderText: Tr.t("toolbar.searchRooms")
+            Accessible.name: Tr.t("toolbar.searchRooms")
+            text: UiPreferences.roomSearch
+            onTextEdited: UiPreferences.roomSearch = text
+            color: Theme.foreground
+            placeholderTextColor: Theme.mutedForeground
+            background: Rectangle {
+                radius: height / 2
+                color: Theme.muted
+                border.color: parent.activeFocus ? Theme.ring : "transparent"
+            }
+        }
+        Item { Layout.fillWidth: true }
+        ToolbarButton {
+            id: menuButton
+            objectName: "menuButton"
+            text: Tr.t("toolbar.menu")
+            glyph: "\u2630"
+            pressedState: menu.opened
+            onClicked: menu.opened ? menu.close() : menu.open()
+
+            AppMenu {
+                id: menu
+                objectName: "appMenu"
+                y: menuButton.height
+                x: menuButton.width - width
+                onAboutRequested: toolbar.aboutRequested()
+            }
+        }
+    }
+}

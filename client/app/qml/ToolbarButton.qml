@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnwick.Foundation
+import Tarnwick.Controls
+import Tarnwick.App
+
+// A square icon button of the toolbar; `pressedState` shows it held down.
+AbstractButton {
+    id: control
+
+    property string glyph
+    property bool pressedState: false
+
+    implicitWidth: 32
+    implicitHeight: 32
+    hoverEnabled: true
+    Accessible.name: text
+    ToolTip.visible: hovered
+    ToolTip.delay: 300
+    ToolTip.text: text
+
+    background: Rectangle {
+        radius: Theme.radius - 4
+        color: control.pressedState ? Theme.accent : control.hovered ? Theme.muted : "transparent"
+    }
+    contentItem: Text {
+        text: control.glyph
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 16
+        color: control.pressedState ? Theme.primary : Theme.toolbarForeground
+    }
+}
