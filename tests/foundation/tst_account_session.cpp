@@ -254,7 +254,7 @@ private slots:
         environment.settings.wsUrl = server.wsUrl().toString();
         WindowContext window(environment, QStringLiteral("main"), QStringLiteral("/"));
         QCOMPARE(window.account().status(), SessionStatus::Initializing);
-        window.account().start();
+        window.boot();
         QCOMPARE(window.account().status(), SessionStatus::Unauthenticated);
         QVERIFY(server.requests().empty());
 
@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(QCoro::waitFor(window.http().get(apiPath(u"auth.me"))).error().kind, ErrorKind::Auth);
         QCOMPARE(server.count(QStringLiteral("POST /auth/refresh")), 1);
         QCOMPARE(window.tokens().refreshToken(), std::nullopt);
+    }
+
+    // The window's boot: handlers first, then the announcement, then the restore and the language.
+    void bootRegistersTheSessionHandlersBeforeAnnouncingItself() {
+        test::TestHttpServer server;
+        AppEnvironment environment;
+        environment.settings.apiBaseUrl = server.baseUrl();
+        environment.settings.wsUrl = server.wsUrl().toString();
+        environment.systemLanguage = QStringLiteral("ar-EG");
+        WindowContext window(environment, QStringLiteral("main"), QStringLiteral("/"));
+        std::optional<bool> handlersWhenAnnounced;
+        logging::setSink([&](const LogRecord& record) {
+            if (record.message == u"Application bootstrapped")
+                handlersWhenAnnounced = window.http().hasSessionHandlers();
+        });
+        window.boot();
+        logging::setSink({});
+        QCOMPARE(handlersWhenAnnounced, std::optional(true));
+        QCOMPARE(window.account().status(), SessionStatus::Unauthenticated);
+        QCOMPARE(window.translator().language(), Language::Ar);
     }
 
     void gateConnectsTheChannelWhileSignedIn() {

@@ -48,8 +48,7 @@ void AccountSession::registerHandlers() {
     });
 }
 
-void AccountSession::start() {
-    registerHandlers();
+void AccountSession::startRestore() {
     // Settles on its own: the status changes when it is done.
     restoreSession();
 }

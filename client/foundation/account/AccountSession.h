@@ -33,8 +33,8 @@ public:
 
     /// Registers this session's refresh and expiry handlers with the HTTP client.
     void registerHandlers();
-    /// The window's boot step: registers the handlers and starts the restore without waiting.
-    void start();
+    /// Starts restoring the session without waiting for it.
+    void startRestore();
 
     /// Signs in; an invalid form fails with kind validation before any request. Errors leave the
     /// session as it was.

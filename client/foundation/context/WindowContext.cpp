@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/context/WindowContext.h"
 
+#include "foundation/logging/Logger.h"
 #include "foundation/query/CacheTriggers.h"
 
 #include <QHash>
@@ -67,6 +68,15 @@ LiveChannel& WindowContext::liveChannel() {
     if (!m_liveChannel)
         m_liveChannel = std::make_unique<LiveChannel>(QUrl(settings().wsUrl), m_scheduler);
     return *m_liveChannel;
+}
+
+void WindowContext::boot() {
+    static const Logger bootstrap = Logger::app().child(u"bootstrap");
+    m_account.registerHandlers();
+    bootstrap.info(QStringLiteral("Application bootstrapped"));
+    m_account.startRestore();
+    // The language start-up cannot fail in a way that stops the window; it logs its own problems.
+    runLanguageStartup(m_languageStore, m_environment.bridge, m_environment.systemLanguage);
 }
 
 void WindowContext::attachTo(QQmlEngine& engine) {

@@ -60,6 +60,10 @@ public:
     static WindowContext& of(const QJSEngine* engine);
     void attachTo(QQmlEngine& engine);
 
+    /// The window's boot, before its page loads: the account session's handlers, the
+    /// "Application bootstrapped" line, the session restore (not awaited), the language start-up.
+    void boot();
+
     const QString& label() const { return m_label; }
     const QString& route() const { return m_route; }
     StorageWriter writer() const { return m_writer; }

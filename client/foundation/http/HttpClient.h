@@ -48,6 +48,7 @@ public:
 
     /// A later registration replaces the earlier one.
     void setSessionHandlers(SessionHandlers handlers) { m_handlers = std::move(handlers); }
+    bool hasSessionHandlers() const { return m_handlers.refresh && m_handlers.onSessionExpired; }
 
     // The unwrapped answer unchecked; an empty body is an undefined value. A body of Undefined
     // sends none.
