@@ -163,7 +163,7 @@ private slots:
         service.close();
         QCOMPARE(service.currentLabel(), withHost ? "room-r1" : "main");
         const bool warned =
-            log.contains(LogLevel::Warn, "app:window", "Native operation failed, using fallback");
+            log.contains(LogLevel::Warn, "app:native-bridge", "Native operation failed, using fallback");
         QCOMPARE(warned, withHost);
         QVERIFY(system.calls.isEmpty());
     }

@@ -9,11 +9,15 @@ namespace tarnwick {
 namespace {
 
 const Logger& log() {
-    static const Logger logger = Logger::app().child(u"native-bridge");
-    return logger;
+    return nativeBridgeLog();
 }
 
 } // namespace
+
+const Logger& nativeBridgeLog() {
+    static const Logger logger = Logger::app().child(u"native-bridge");
+    return logger;
+}
 
 Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, const QJsonObject& args,
                                 const Translator& translator) {

@@ -8,7 +8,11 @@
 
 namespace tarnwick {
 
+class Logger;
 class Translator;
+
+/// The scope of native calls and their fallbacks, window operations among them.
+const Logger& nativeBridgeLog();
 
 /// Calls a host command. Without a bridge: kind native, NATIVE_UNAVAILABLE. A failed command is
 /// logged and becomes kind native with the code "IPC_" and the command's name in capitals.

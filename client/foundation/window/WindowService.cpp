@@ -3,6 +3,7 @@
 
 #include "foundation/context/WindowContext.h"
 #include "foundation/logging/Logger.h"
+#include "foundation/native/NativeCalls.h"
 #include "foundation/window/MessageTable.h"
 #include "foundation/window/Placement.h"
 
@@ -17,9 +18,10 @@ const Logger& windowLog() {
     return log;
 }
 
+// A window operation that fails falls back like any native call, and says so where those do.
 void warnFallback(const QString& failure) {
-    windowLog().warn(QStringLiteral("Native operation failed, using fallback"),
-                     QJsonObject{{QStringLiteral("error"), failure}});
+    nativeBridgeLog().warn(QStringLiteral("Native operation failed, using fallback"),
+                           QJsonObject{{QStringLiteral("error"), failure}});
 }
 
 } // namespace
