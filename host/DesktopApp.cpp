@@ -26,13 +26,9 @@ DesktopApp::DesktopApp(HostConfig config, const QString& storageFile)
 }
 
 QQuickWindow* DesktopApp::openMainWindow() {
-    QQuickWindow* main =
-        m_windows.create(m_config.mainWindow.label, QStringLiteral("/"),
-                         QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml")));
+    QQuickWindow* main = m_windows.createMain(m_config.productName);
     if (!main)
         return nullptr;
-    // The window was created hidden; centre it first so it never shows in the corner.
-    centreOnScreen(*main);
     main->show();
     main->requestActivate();
     return main;

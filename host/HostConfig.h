@@ -11,14 +11,6 @@
 
 namespace tarnwick {
 
-/// How the main window is created.
-struct MainWindowSpec {
-    QString label = QStringLiteral("main");
-    QString title = QStringLiteral("Tarnwick");
-    QSize size{1280, 800};
-    QSize minimumSize{960, 640};
-};
-
 struct UpdaterSettings {
     QString endpoint;
     QString publicKey; ///< minisign public key file, base64; without one no update is installed
@@ -30,7 +22,6 @@ struct HostConfig {
     QString productVersion; ///< the project version; also what the updater compares against
     QString identifier = QStringLiteral("com.tarnwick.desktop");
     std::optional<QString> publisher; ///< not set in this release
-    MainWindowSpec mainWindow;
     UpdaterSettings updater;
     Settings settings;
     AppConstants constants;

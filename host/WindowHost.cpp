@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/WindowHost.h"
 
-#include "foundation/i18n/LanguageStore.h"
-#include "foundation/logging/Logger.h"
 #include "foundation/query/CacheTriggers.h"
 
 #include <QScreen>
@@ -52,10 +50,9 @@ QVariantMap chromeProperties(const WindowOptions& options) {
 
 } // namespace
 
-WindowHost::WindowHost(const AppEnvironment& environment, QUrl tablePage, QObject* parent)
+WindowHost::WindowHost(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , m_environment(withWindowSystem(environment, *this))
-    , m_tablePage(std::move(tablePage)) {
+    , m_environment(withWindowSystem(environment, *this)) {
 }
 
 WindowHost::~WindowHost() {
@@ -63,21 +60,17 @@ WindowHost::~WindowHost() {
     m_windows.clear();
 }
 
-std::expected<OpenWindow*, QString> WindowHost::boot(const QString& label, const WindowOptions& options,
-                                                     const QUrl& qml, const QVariantMap& pageProperties) {
-    static const Logger bootstrap = Logger::app().child(u"bootstrap");
+std::expected<OpenWindow*, QString> WindowHost::boot(const WindowEntry& entry, const QString& label,
+                                                     const WindowOptions& options) {
     auto open = std::make_unique<OpenWindow>();
     open->options = options;
     open->context = std::make_unique<WindowContext>(m_environment, label, options.route);
-    bootstrap.info(QStringLiteral("Application bootstrapped"));
-    // The language start-up cannot fail in a way that stops the window; it logs its own problems.
-    runLanguageStartup(open->context->languageStore(), m_environment.bridge, m_environment.systemLanguage);
-    open->context->account().start();
+    open->context->boot();
 
     open->engine = std::make_unique<QQmlApplicationEngine>();
     open->context->attachTo(*open->engine);
-    open->engine->setInitialProperties(pageProperties);
-    open->engine->load(qml);
+    open->engine->setInitialProperties(chromeProperties(options));
+    open->engine->load(QUrl(entry.frame.toString()));
     const auto roots = open->engine->rootObjects();
     open->window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!open->window)
@@ -92,17 +85,30 @@ std::expected<OpenWindow*, QString> WindowHost::boot(const QString& label, const
     connect(open->window, &QWindow::heightChanged, &service, &WindowService::resized);
     // Refetch intervals pause while the window is hidden or minimized.
     followWindow(open->context->queryCache(), *open->window);
-    if (label == kMainLabel)
-        open->context->roomHandover().start();
     m_windows.push_back(std::move(open));
     return m_windows.back().get();
 }
 
-QQuickWindow* WindowHost::create(const QString& label, const QString& route, const QUrl& qml) {
-    WindowOptions options;
-    options.route = route;
-    const auto open = boot(label, options, qml, {});
-    return open ? (*open)->window : nullptr;
+void WindowHost::runBootStep(const WindowEntry& entry, WindowContext& context) {
+    switch (entry.boot) {
+    case BootStep::AnswerWindows:
+        context.roomHandover().start();
+        break;
+    case BootStep::AskForSession:
+        context.page().start();
+        break;
+    }
+}
+
+QQuickWindow* WindowHost::createMain(const QString& title) {
+    const WindowEntry& entry = windowEntry(WindowKind::Main);
+    const WindowOptions options = WindowOptions::forWindow({WindowKind::Main, {}}, title);
+    const auto open = boot(entry, kMainLabel, options);
+    if (!open)
+        return nullptr;
+    shape(*(*open)->window, options, nullptr);
+    runBootStep(entry, *(*open)->context);
+    return (*open)->window;
 }
 
 HostResult<void> WindowHost::create(const QString& label, const WindowOptions& options) {
@@ -115,14 +121,18 @@ HostResult<void> WindowHost::create(const QString& label, const WindowOptions& o
             return std::unexpected(noWindow(*options.owner));
         owner = owning->window;
     }
-    const auto open = boot(label, options, m_tablePage, chromeProperties(options));
+    const std::optional<WindowAddress> address = parseRoute(options.route);
+    if (!address)
+        return std::unexpected(QStringLiteral("No window of the table has the route %1").arg(options.route));
+    const WindowEntry& entry = windowEntry(address->kind);
+    const auto open = boot(entry, label, options);
     if (!open)
         return std::unexpected(open.error());
     QQuickWindow& window = *(*open)->window;
     shape(window, options, owner);
     window.show();
     window.requestActivate();
-    (*open)->context->page().start();
+    runBootStep(entry, *(*open)->context);
     return {};
 }
 

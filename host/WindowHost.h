@@ -21,22 +21,18 @@ struct OpenWindow {
     WindowOptions options;          ///< how it was created; the main window keeps the defaults
 };
 
-/// The URL of the page that windows of the window table load.
-inline const QUrl kTableWindowPage(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/SecondaryWindow.qml"));
-
 /// Owns the native windows and the event channel between them. Each window gets its own
-/// context, boot steps and QML engine; the windows' pages reach the others through the
-/// WindowSystem interface.
+/// context, boot and QML engine, all from its row of the window table; the windows' pages reach
+/// the others through the WindowSystem interface.
 class WindowHost : public QObject, public WindowSystem {
     Q_OBJECT
 
 public:
-    explicit WindowHost(const AppEnvironment& environment, QUrl tablePage = kTableWindowPage,
-                        QObject* parent = nullptr);
+    explicit WindowHost(const AppEnvironment& environment, QObject* parent = nullptr);
     ~WindowHost() override;
 
-    /// Boots a window's interface and creates its native window hidden; null when the QML failed.
-    QQuickWindow* create(const QString& label, const QString& route, const QUrl& qml);
+    /// Boots the main window and creates it hidden, sized and centred; null when its QML failed.
+    QQuickWindow* createMain(const QString& title);
     OpenWindow* find(const QString& label);
 
     HostResult<void> create(const QString& label, const WindowOptions& options) override;
@@ -54,13 +50,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// The one way a window comes to life: context, boot steps, engine, page.
-    std::expected<OpenWindow*, QString> boot(const QString& label, const WindowOptions& options,
-                                             const QUrl& qml, const QVariantMap& pageProperties);
+    /// The one way a window comes to life: context and boot, engine, frame, then its kind's
+    /// boot step.
+    std::expected<OpenWindow*, QString> boot(const WindowEntry& entry, const QString& label,
+                                             const WindowOptions& options);
+    void runBootStep(const WindowEntry& entry, WindowContext& context);
     HostResult<QQuickWindow*> windowOf(const QString& label);
 
     AppEnvironment m_environment; ///< the caller's, with this host as the window system
-    QUrl m_tablePage;
     EventBus m_events;
     std::vector<std::unique_ptr<OpenWindow>> m_windows;
 };

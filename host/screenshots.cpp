@@ -173,8 +173,7 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
         environment.updates = updates.get();
     }
     WindowHost windows(environment);
-    QQuickWindow* main = windows.create(QStringLiteral("main"), QStringLiteral("/"),
-                                        QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml")));
+    QQuickWindow* main = windows.createMain(config.productName);
     if (!main)
         return false;
     main->show();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/routing/Router.h"
 #include "app/routing/Routes.h"
+#include "foundation/window/WindowTable.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarnwick;
 
@@ -114,6 +116,34 @@ private slots:
         const RouteMatch match = matchRoute(path);
         QCOMPARE(pageSource(match), QUrl(page));
         QCOMPARE(pageFillsArea(match), fillsArea);
+    }
+
+    // The two tables agree: each window's route leads to that window's route-table row and back,
+    // and every window row of the route table belongs to a window.
+    void windowRoutesComeFromTheWindowTable() {
+        for (const WindowEntry& entry : windowTable()) {
+            const WindowAddress address{entry.kind, entry.perRoom ? QStringLiteral("r-1") : QString()};
+            const RouteMatch match = matchRoute(routeFor(address));
+            QVERIFY2(match.route, qPrintable(routeFor(address)));
+            if (entry.kind == WindowKind::Main) {
+                QCOMPARE(match.route->key, QStringLiteral("home"));
+                QCOMPARE(parseRoute(match.path), std::nullopt);
+                continue;
+            }
+            QCOMPARE(match.route->key, entry.routeKey.toString());
+            QCOMPARE(match.route->layout, RouteLayout::Window);
+            QCOMPARE(match.route->guard, RouteGuard::None);
+            QCOMPARE(parseRoute(match.path), std::optional(address));
+        }
+        for (const Route& route : routeTable()) {
+            const bool isWindow = std::ranges::any_of(windowTable(), [&](const WindowEntry& entry) {
+                return entry.kind != WindowKind::Main && entry.routeKey == route.key;
+            });
+            QCOMPARE(isWindow, route.layout == RouteLayout::Window);
+        }
+        // Shell routes belong to the main window, never to a window of their own.
+        QCOMPARE(parseRoute(u"/wallet"), std::nullopt);
+        QCOMPARE(parseRoute(u"/rooms/r-1"), std::nullopt);
     }
 
     void unknownRouteIsNotFound() {

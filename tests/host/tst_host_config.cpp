@@ -27,8 +27,6 @@ private slots:
     void buildsOnItsOwnThread() {
         const auto config = buildHostConfigOnThread(compiledSettings());
         QVERIFY2(config, qPrintable(config ? QString() : config.error()));
-        QCOMPARE(config->mainWindow.size, QSize(1280, 800));
-        QCOMPARE(config->mainWindow.minimumSize, QSize(960, 640));
     }
 
     void versionIsTheProjectVersion() {

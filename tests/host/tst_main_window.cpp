@@ -21,8 +21,6 @@ using namespace tarnwick;
 
 namespace {
 
-const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml"));
-
 QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& accessibleName) {
     QList<QQuickItem*> found;
     for (QQuickItem* child : root->childItems()) {
@@ -109,7 +107,7 @@ private slots:
             .settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
         test::QmlWarningGuard guard;
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         QVERIFY(window);
         QVERIFY(!window->isVisible());
         QCOMPARE(window->title(), QStringLiteral("Tarnwick"));
@@ -136,7 +134,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = system};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         QVERIFY(window);
         // The shell is built asynchronously, behind the splash until the account session settles.
         for (const QString& name : names)
@@ -149,7 +147,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en"};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_COMPARE(itemsNamed(window->contentItem(), QStringLiteral("Maximize")).size(), 1);
@@ -187,7 +185,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en"};
         WindowHost host(environment);
-        QVERIFY(host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow));
+        QVERIFY(host.createMain(QStringLiteral("Tarnwick")));
         QTRY_COMPARE(service.count(QStringLiteral("GET /zones")), 1);
         QTRY_COMPARE(service.count(QStringLiteral("GET /rooms")), 1);
 
@@ -207,7 +205,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         QVERIFY(window);
         const auto status = [&] {
             const QQuickItem* text = visibleItem(window->contentItem(), QStringLiteral("splashStatus"));
@@ -234,7 +232,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         QVERIFY(window);
         window->show();
         QTRY_VERIFY(updateDialog(*window) && updateDialog(*window)->property("opened").toBool());
@@ -275,7 +273,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = system};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
@@ -301,7 +299,7 @@ private slots:
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
         WindowHost host(environment);
-        QQuickWindow* window = host.create(QStringLiteral("main"), QStringLiteral("/"), kMainWindow);
+        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "QmlWarningGuard.h"
 #include "host/HostConfig.h"
+#include "host/ViewProbe.h"
 #include "host/WindowHost.h"
 
 #include <QTemporaryDir>
@@ -10,7 +11,6 @@ using namespace tarnwick;
 
 namespace {
 
-const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml"));
 const QString kRoom = QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e");
 
 JoinResponse joinAnswer() {
@@ -38,7 +38,7 @@ private slots:
                                        .storage = m_storage.get(),
                                        .systemLanguage = QStringLiteral("en-US")};
         m_host = std::make_unique<WindowHost>(m_environment);
-        QVERIFY(m_host->create(kMainLabel, QStringLiteral("/"), kMainWindow));
+        QVERIFY(m_host->createMain(QStringLiteral("Tarnwick")));
     }
     void cleanup() {
         m_host.reset();
@@ -58,6 +58,10 @@ private slots:
         QVERIFY(!room->window->transientParent());
         QVERIFY(!room->window->flags().testFlag(Qt::Tool));
         QTRY_COMPARE(room->context->page().state(), WindowPage::State::In);
+        // The frame shows the page its row of the window table names.
+        const QQuickItem* content = findObject<QQuickItem>(room->window->contentItem(), "windowContent");
+        QVERIFY(content);
+        QCOMPARE(content->property("source").toUrl(), QUrl(windowEntry(WindowKind::Room).page.toString()));
         QCOMPARE(room->context->page().joinResponse(), std::optional(joinAnswer()));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 3), OpenOutcome::Focused);

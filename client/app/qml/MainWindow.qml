@@ -4,24 +4,25 @@ import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.App
 
-// The main window: created hidden by the host, which centres and shows it. The whole shell sits
-// in an error boundary, so a failure anywhere still leaves a window that can try again.
+// The main window: created hidden by the host, which sizes, centres and shows it from its row of
+// the window table. Its page (the whole shell) sits in an error boundary, so a failure anywhere
+// still leaves a window that can try again.
 Window {
     id: root
 
-    title: "Tarnwick"
-    width: 1280
-    height: 800
-    minimumWidth: 960
-    minimumHeight: 640
+    // From the window table, like every window's; the shell's title bar has all three buttons.
+    property bool canMinimize: true
+    property bool canMaximize: true
+    property bool minimizeHides: false
+    property bool resizable: true
+
     visible: false
-    flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.titlebar
 
     ErrorBoundary {
         id: app
         anchors.fill: parent
-        source: Qt.resolvedUrl("MainShell.qml")
+        source: WindowPage.source
     }
 
     Connections {

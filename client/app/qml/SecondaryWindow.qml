@@ -5,9 +5,9 @@ import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.App
 
-// Every window of the window table. The host sizes, places and shows it and says which title-bar
-// buttons it has; the page shows a spinner while it asks for its session, then the content, or
-// the missing-session message with a way to close.
+// Every window of the window table but the main one. The host sizes, places and shows it and says
+// which title-bar buttons it has; the page shows a spinner while it asks for its session, then the
+// kind's page, or the missing-session message with a way to close.
 Window {
     id: root
 
@@ -54,9 +54,12 @@ Window {
                 Accessible.name: Tr.t("common.loading")
             }
 
-            WindowPlaceholder {
+            // The kind's own page from the window table, once the session has come.
+            ErrorBoundary {
+                objectName: "windowContent"
                 anchors.fill: parent
                 visible: WindowPage.state === WindowPage.In
+                source: visible ? WindowPage.source : ""
             }
 
             Column {

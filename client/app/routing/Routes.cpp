@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/routing/Routes.h"
 
-#include <array>
+#include "foundation/window/WindowTable.h"
+
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -9,58 +11,44 @@ namespace {
 using G = RouteGuard;
 using L = RouteLayout;
 
-const std::array<Route, 22>& table() {
-    static const std::array<Route, 22> routes{{
-        {QStringLiteral("auth.root"), QStringLiteral("/auth"), G::GuestOnly, L::Auth, {}},
-        {QStringLiteral("auth.login"), QStringLiteral("/auth/login"), G::GuestOnly, L::Auth,
-         QStringLiteral("Sign in")},
-        {QStringLiteral("auth.register"), QStringLiteral("/auth/register"), G::GuestOnly, L::Auth,
-         QStringLiteral("Create account")},
-        {QStringLiteral("home"), QStringLiteral("/"), G::None, L::ShellContent, {}},
-        {QStringLiteral("room"), QStringLiteral("/rooms/{roomId}"), G::ActiveRoom, L::Shell, {}},
-        {QStringLiteral("rooms"), QStringLiteral("/rooms"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Rooms")},
-        {QStringLiteral("chat"), QStringLiteral("/chat"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Chat")},
-        {QStringLiteral("conversation"), QStringLiteral("/chat/{conversationId}"), G::SignedIn,
-         L::ShellContent, QStringLiteral("Chat")},
-        {QStringLiteral("profile"), QStringLiteral("/profile/{userId}"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Profile")},
-        {QStringLiteral("notifications"), QStringLiteral("/notifications"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Notifications")},
-        {QStringLiteral("wallet"), QStringLiteral("/wallet"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Wallet")},
-        {QStringLiteral("settings"), QStringLiteral("/settings"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Settings")},
-        {QStringLiteral("moderation"), QStringLiteral("/moderation"), G::SignedIn, L::ShellContent,
-         QStringLiteral("Moderation")},
-        {QStringLiteral("roomWindow"), QStringLiteral("/room-window/{roomId}"), G::None, L::Window, {}},
-        {QStringLiteral("roomManagementWindow"),
-         QStringLiteral("/room-management-window/{roomId}"),
-         G::None,
-         L::Window,
-         {}},
-        {QStringLiteral("accountWindow"),
-         QStringLiteral("/room-account-window/{roomId}"),
-         G::None,
-         L::Window,
-         {}},
-        {QStringLiteral("meWindow"), QStringLiteral("/room-me-window/{roomId}"), G::None, L::Window, {}},
-        {QStringLiteral("requestVoteWindow"),
-         QStringLiteral("/room-vote-request-window/{roomId}"),
-         G::None,
-         L::Window,
-         {}},
-        {QStringLiteral("voteWindow"), QStringLiteral("/room-vote-window/{roomId}"), G::None, L::Window, {}},
-        {QStringLiteral("warningWindow"),
-         QStringLiteral("/room-warn-window/{roomId}"),
-         G::None,
-         L::Window,
-         {}},
-        {QStringLiteral("joinWindow"), QStringLiteral("/room-join-window"), G::None, L::Window, {}},
-        // "root" shares the home route's path; listed last so "/" reports the key "home".
-        {QStringLiteral("root"), QStringLiteral("/"), G::None, L::ShellContent, {}},
-    }};
+Route route(const char16_t* key, const char16_t* pattern, RouteGuard guard, RouteLayout layout,
+            const char16_t* placeholder = u"") {
+    return Route{QString::fromUtf16(key), QString::fromUtf16(pattern), guard, layout,
+                 QString::fromUtf16(placeholder)};
+}
+
+// The main window's routes, then one per window of the window table, in that table's order.
+std::vector<Route> buildTable() {
+    std::vector<Route> routes{
+        route(u"auth.root", u"/auth", G::GuestOnly, L::Auth),
+        route(u"auth.login", u"/auth/login", G::GuestOnly, L::Auth, u"Sign in"),
+        route(u"auth.register", u"/auth/register", G::GuestOnly, L::Auth, u"Create account"),
+        route(u"home", u"/", G::None, L::ShellContent),
+        route(u"room", u"/rooms/{roomId}", G::ActiveRoom, L::Shell),
+        route(u"rooms", u"/rooms", G::SignedIn, L::ShellContent, u"Rooms"),
+        route(u"chat", u"/chat", G::SignedIn, L::ShellContent, u"Chat"),
+        route(u"conversation", u"/chat/{conversationId}", G::SignedIn, L::ShellContent, u"Chat"),
+        route(u"profile", u"/profile/{userId}", G::SignedIn, L::ShellContent, u"Profile"),
+        route(u"notifications", u"/notifications", G::SignedIn, L::ShellContent, u"Notifications"),
+        route(u"wallet", u"/wallet", G::SignedIn, L::ShellContent, u"Wallet"),
+        route(u"settings", u"/settings", G::SignedIn, L::ShellContent, u"Settings"),
+        route(u"moderation", u"/moderation", G::SignedIn, L::ShellContent, u"Moderation"),
+    };
+    for (const WindowEntry& entry : windowTable()) {
+        if (entry.kind == WindowKind::Main)
+            continue;
+        QString pattern = entry.routeStem.toString();
+        if (entry.perRoom)
+            pattern += QStringLiteral("/{roomId}");
+        routes.push_back(Route{entry.routeKey.toString(), pattern, G::None, L::Window, {}});
+    }
+    // "root" shares the home route's path; listed last so "/" reports the key "home".
+    routes.push_back(route(u"root", u"/", G::None, L::ShellContent));
+    return routes;
+}
+
+const std::vector<Route>& table() {
+    static const std::vector<Route> routes = buildTable();
     return routes;
 }
 

@@ -21,6 +21,10 @@ WindowPage::WindowPage(WindowService& windows, Scheduler& scheduler, const Clock
 
 WindowPage::~WindowPage() = default;
 
+QUrl WindowPage::source() const {
+    return QUrl(windowEntry(kind()).page.toString());
+}
+
 WindowPage* WindowPage::create(QQmlEngine* engine, QJSEngine*) {
     return &WindowContext::of(engine).page();
 }

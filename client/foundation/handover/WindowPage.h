@@ -7,6 +7,7 @@
 #include "foundation/timing/Timer.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ class WindowPage : public QObject {
     Q_PROPERTY(QString routeKey READ routeKey CONSTANT)
     Q_PROPERTY(QString roomId READ roomId CONSTANT)
     Q_PROPERTY(QString roomName READ roomName NOTIFY stateChanged)
+    /// What the window's page area shows: its kind's page from the window table.
+    Q_PROPERTY(QUrl source READ source CONSTANT)
 
 public:
     enum class State { Waiting, In, Missing };
@@ -48,6 +51,9 @@ public:
 
     State state() const { return m_state; }
     const QString& route() const { return m_route; }
+    /// The window's kind: the main window for every route of its shell.
+    WindowKind kind() const { return m_address ? m_address->kind : WindowKind::Main; }
+    QUrl source() const;
     QString routeKey() const;
     QString roomId() const;
     QString roomName() const;

@@ -10,8 +10,32 @@ namespace {
 
 using enum WindowKind;
 constexpr TitleButtons kCloseOnly{TitleButton::Close};
+constexpr TitleButtons kAllButtons = TitleButton::Minimize | TitleButton::Maximize | TitleButton::Close;
 
-const std::array<WindowEntry, 8> kTable{{
+// Pages live in the modules above the foundation; the table names them by address only.
+constexpr QStringView kMainFrame = u"qrc:/qt/qml/Tarnwick/App/qml/MainWindow.qml";
+constexpr QStringView kMainShell = u"qrc:/qt/qml/Tarnwick/App/qml/MainShell.qml";
+constexpr QStringView kTableFrame = u"qrc:/qt/qml/Tarnwick/App/qml/SecondaryWindow.qml";
+// Windows whose content is not built yet show what they borrowed.
+constexpr QStringView kPlaceholder = u"qrc:/qt/qml/Tarnwick/Controls/qml/WindowPlaceholder.qml";
+
+const std::array<WindowEntry, 9> kTable{{
+    {Main,
+     u"main",
+     u"/",
+     u"home",
+     u"main",
+     u"",
+     {1280, 800},
+     {960, 640},
+     true,
+     false,
+     WindowOwner::None,
+     kAllButtons,
+     false,
+     kMainFrame,
+     kMainShell,
+     BootStep::AnswerWindows},
     {Room,
      u"room",
      u"/room-window",
@@ -23,8 +47,11 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      true,
      WindowOwner::None,
-     TitleButton::Minimize | TitleButton::Maximize | TitleButton::Close,
-     false},
+     kAllButtons,
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {Join,
      u"room-join",
      u"/room-join-window",
@@ -37,7 +64,10 @@ const std::array<WindowEntry, 8> kTable{{
      false,
      WindowOwner::Main,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {RoomManagement,
      u"room-manage",
      u"/room-management-window",
@@ -50,7 +80,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::RoomWindow,
      TitleButton::Minimize | TitleButton::Close,
-     true},
+     true,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {Account,
      u"room-account",
      u"/room-account-window",
@@ -63,7 +96,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::ManagementWindow,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {Me,
      u"room-me",
      u"/room-me-window",
@@ -76,7 +112,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::RoomWindow,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {VoteRequest,
      u"room-vote-request",
      u"/room-vote-request-window",
@@ -89,7 +128,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::RoomWindow,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {Vote,
      u"room-vote",
      u"/room-vote-window",
@@ -102,7 +144,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::RoomWindow,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
     {Warning,
      u"room-warn",
      u"/room-warn-window",
@@ -115,7 +160,10 @@ const std::array<WindowEntry, 8> kTable{{
      true,
      WindowOwner::RoomWindow,
      kCloseOnly,
-     false},
+     false,
+     kTableFrame,
+     kPlaceholder,
+     BootStep::AskForSession},
 }};
 
 QString withRoom(QStringView stem, QChar separator, const WindowAddress& address) {
@@ -149,6 +197,8 @@ QString routeFor(const WindowAddress& address) {
 
 std::optional<WindowAddress> parseRoute(QStringView route) {
     for (const WindowEntry& entry : kTable) {
+        if (entry.kind == Main)
+            continue;
         if (!entry.perRoom) {
             if (route == entry.routeStem)
                 return WindowAddress{entry.kind, {}};
