@@ -14,7 +14,7 @@ public:
     /// `appImage` is the file the application runs from; none when it runs from anything else.
     explicit AppImageInstaller(std::optional<QString> appImage = runningAppImage());
 
-    QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) override;
+    [[nodiscard]] QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) override;
 
     /// The AppImage runtime tells its program where the image lies in $APPIMAGE.
     static std::optional<QString> runningAppImage();

@@ -26,8 +26,9 @@ public:
                       QString downloadFolder = defaultDownloadFolder());
     ~HostUpdateService() override;
 
-    AsyncResult<std::optional<UpdateRelease>> check() override;
-    AsyncResult<void> downloadAndInstall(UpdateRelease release, DownloadListener onEvent) override;
+    [[nodiscard]] AsyncResult<std::optional<UpdateRelease>> check() override;
+    [[nodiscard]] AsyncResult<void> downloadAndInstall(UpdateRelease release,
+                                                       DownloadListener onEvent) override;
     /// Starts this program again with its arguments (the AppImage when it runs from one) and quits.
     Result<void> restart() override;
 
@@ -36,7 +37,8 @@ public:
 
 private:
     /// Streams `url` into `file`, reporting each event.
-    AsyncResult<void> download(const QUrl& url, QTemporaryFile& file, const DownloadListener& onEvent);
+    [[nodiscard]] AsyncResult<void> download(const QUrl& url, QTemporaryFile& file,
+                                             const DownloadListener& onEvent);
 
     UpdaterSettings m_settings;
     SemVer m_running;

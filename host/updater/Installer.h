@@ -17,7 +17,7 @@ public:
     virtual ~Installer() = default;
 
     /// Installs from `verifiedFile`; the file is deleted once this has finished.
-    virtual QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) = 0;
 };
 
 /// This platform's installer: the MSI package run passively on Windows; on Linux the running

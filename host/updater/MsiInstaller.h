@@ -17,7 +17,7 @@ public:
     /// `msiexec` is the program to run; the system's own by default.
     explicit MsiInstaller(QString msiexec = systemMsiexec());
 
-    QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) override;
+    [[nodiscard]] QCoro::Task<std::expected<void, QString>> install(QString verifiedFile) override;
 
     /// msiexec.exe in the Windows system folder, so that no other program of that name is run.
     static QString systemMsiexec();

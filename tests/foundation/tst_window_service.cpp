@@ -35,11 +35,6 @@ QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value
     return object;
 }
 
-QCoro::Task<> failingHandler() {
-    throw std::runtime_error("leave failed");
-    co_return;
-}
-
 } // namespace
 
 class WindowServiceTest : public QObject {
@@ -269,20 +264,21 @@ private slots:
         bool finished = false;
         QTimer gate;
         gate.setSingleShot(true);
-        room.onCloseRequested([&]() -> QCoro::Task<> {
-            if (fails)
-                co_await failingHandler();
+        room.onCloseRequested([&]() -> AsyncResult<void> {
             co_await qCoro(&gate, &QTimer::timeout);
             finished = true;
+            if (fails)
+                co_return std::unexpected(AppError::make(ErrorKind::Network, QStringLiteral("leave failed")));
+            co_return {};
         });
+        test::LogCapture log;
         QVERIFY(room.interceptClose());
         QVERIFY(room.interceptClose()); // a second request while closing is held too, not run twice
-        if (!fails) {
-            QVERIFY(!system.calls.contains("destroy room-r1"));
-            gate.start(0);
-            QTRY_VERIFY(finished);
-        }
+        QVERIFY(!system.calls.contains("destroy room-r1"));
+        gate.start(0);
+        QTRY_VERIFY(finished);
         QCOMPARE(system.calls.count("destroy room-r1"), 1);
+        QCOMPARE(log.contains(LogLevel::Warn, "app:window", "Close handler failed"), fails);
     }
 };
 

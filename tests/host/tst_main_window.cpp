@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ContrastCheck.h"
+#include "FakeUpdateHost.h"
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
 #include "app/chrome/ShellActions.h"
@@ -31,31 +32,6 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& accessibleName) {
     }
     return found;
 }
-
-// An update host that answers its checks with `offer` (or "no update"), only once the test
-// releases it when `held`, and never installs.
-class UpdateHostDouble final : public QObject, public UpdateHost {
-    Q_OBJECT
-
-public:
-    std::optional<UpdateRelease> offer;
-    bool held = false;
-    int checks = 0;
-
-    AsyncResult<std::optional<UpdateRelease>> check() override {
-        ++checks;
-        if (held)
-            co_await qCoro(this, &UpdateHostDouble::released);
-        co_return offer;
-    }
-    AsyncResult<void> downloadAndInstall(UpdateRelease, DownloadListener) override {
-        co_return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("not in this test")));
-    }
-    Result<void> restart() override { return {}; }
-
-signals:
-    void released();
-};
 
 ShellActions* shellActions(WindowHost& host, const QString& label) {
     QQmlApplicationEngine& engine = *host.find(label)->engine;
@@ -200,8 +176,7 @@ private slots:
     void splashWaitsForTheUpdateCheck() {
         const auto config = buildHostConfig(compiledSettings());
         LocalStorage storage(m_dir.filePath(QStringLiteral("splash.json")));
-        UpdateHostDouble updates;
-        updates.held = true;
+        test::FakeUpdateHost updates; // holds its answer until the test gives it
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);
@@ -215,7 +190,7 @@ private slots:
         // Nothing of the shell is built while the check runs.
         QVERIFY(!findObject<QObject>(window->contentItem(), QStringLiteral("menuButton")));
 
-        emit updates.released();
+        updates.answerCheck(std::optional<UpdateRelease>{});
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("splashStatus")));
     }
@@ -223,12 +198,12 @@ private slots:
     void laterThenRefreshOffersTheUpdateAgain() {
         const auto config = buildHostConfig(compiledSettings());
         LocalStorage storage(m_dir.filePath(QStringLiteral("later.json")));
-        UpdateHostDouble updates;
-        updates.offer = UpdateRelease{.version = QStringLiteral("0.4.0"),
-                                      .notes = QStringLiteral("Faster"),
-                                      .publishedAt = std::nullopt,
-                                      .url = {},
-                                      .signature = {}};
+        test::FakeUpdateHost updates;
+        updates.checkAnswer = std::optional(UpdateRelease{.version = QStringLiteral("0.4.0"),
+                                                          .notes = QStringLiteral("Faster"),
+                                                          .publishedAt = std::nullopt,
+                                                          .url = {},
+                                                          .signature = {}});
         const AppEnvironment environment{
             .settings = config->settings, .storage = &storage, .systemLanguage = "en", .updates = &updates};
         WindowHost host(environment);

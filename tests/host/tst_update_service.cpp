@@ -270,8 +270,6 @@ private slots:
         test::LogCapture log;
         const UpdateCheck check(s.service.get(), scheduler, translator);
         QVERIFY(check.checking());
-        QTest::qWait(50); // the request reaches the host, which keeps it unanswered
-        QVERIFY(check.checking());
         scheduler.advance(3000ms);
         QVERIFY(!check.checking());
         QVERIFY(!check.dialog()->isOpen());

@@ -122,9 +122,9 @@ private slots:
         const QString label = QStringLiteral("room-") + kRoom;
         OpenWindow* room = m_host->find(label);
         bool handled = false;
-        room->context->windows().onCloseRequested([&]() -> QCoro::Task<> {
+        room->context->windows().onCloseRequested([&]() -> AsyncResult<void> {
             handled = true;
-            co_return;
+            co_return {};
         });
         room->window->close();
         QVERIFY(handled);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/update/UpdateCheck.h"
 
+#include "foundation/async/Owned.h"
+#include "foundation/async/WithTimeout.h"
 #include "foundation/context/WindowContext.h"
 #include "foundation/logging/Logger.h"
 
@@ -47,20 +49,11 @@ void UpdateCheck::check() {
             AppError::make(ErrorKind::Native, QStringLiteral("not running inside the desktop host"))));
         return;
     }
-    const quint64 attempt = ++m_attempt;
     setChecking(true);
-    m_timeout.start(*m_scheduler, kTimeout, [this] {
-        ++m_attempt; // the host's late answer no longer counts
-        settle(std::unexpected(AppError::make(
-            ErrorKind::Timeout, QStringLiteral("update check timed out after %1ms").arg(kTimeout.count()))));
-    });
-    QCoro::connect(m_host->check(), this,
-                   [this, attempt](const Result<std::optional<UpdateRelease>>& answer) {
-                       if (attempt != m_attempt)
-                           return;
-                       m_timeout.reset();
-                       settle(answer);
-                   });
+    AppError timedOut = AppError::make(
+        ErrorKind::Timeout, QStringLiteral("update check timed out after %1ms").arg(kTimeout.count()));
+    startOwned(this, withTimeout(*m_scheduler, kTimeout, m_host->check(), std::move(timedOut)),
+               [this](const Result<std::optional<UpdateRelease>>& answer) { settle(answer); });
 }
 
 void UpdateCheck::settle(const Result<std::optional<UpdateRelease>>& answer) {

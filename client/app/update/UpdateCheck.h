@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/update/UpdateDialogModel.h"
-#include "foundation/timing/Timer.h"
+#include "foundation/timing/Scheduler.h"
 #include "foundation/update/UpdateHost.h"
 
 #include <QObject>
@@ -61,8 +61,6 @@ private:
     std::unique_ptr<UpdateDialogModel> m_dialog;
     bool m_checking = false;
     bool m_dismissed = false;
-    quint64 m_attempt = 0; ///< answers of abandoned attempts are ignored
-    Timer m_timeout;
 };
 
 } // namespace tarnwick

@@ -61,7 +61,7 @@ signals:
     void dismissed();
 
 private:
-    AsyncResult<void> installAndRestart();
+    [[nodiscard]] AsyncResult<void> installAndRestart();
     void finishInstall(const Result<void>& outcome);
 
     UpdateHost* m_host;

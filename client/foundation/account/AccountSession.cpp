@@ -2,6 +2,7 @@
 #include "foundation/account/AccountSession.h"
 
 #include "foundation/account/AccountApi.h"
+#include "foundation/async/Owned.h"
 #include "foundation/logging/Logger.h"
 #include "foundation/timing/Clock.h"
 
@@ -50,7 +51,7 @@ void AccountSession::registerHandlers() {
 
 void AccountSession::startRestore() {
     // Settles on its own: the status changes when it is done.
-    restoreSession();
+    startOwned(this, restoreSession());
 }
 
 AsyncResult<AccountUser> AccountSession::login(LoginForm form) {

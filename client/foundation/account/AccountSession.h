@@ -38,23 +38,23 @@ public:
 
     /// Signs in; an invalid form fails with kind validation before any request. Errors leave the
     /// session as it was.
-    AsyncResult<AccountUser> login(LoginForm form);
-    AsyncResult<AccountUser> registerAccount(RegistrationForm form);
+    [[nodiscard]] AsyncResult<AccountUser> login(LoginForm form);
+    [[nodiscard]] AsyncResult<AccountUser> registerAccount(RegistrationForm form);
     /// Tells the service, then clears the session whatever it answered.
-    QCoro::Task<void> logout();
+    [[nodiscard]] QCoro::Task<void> logout();
     /// Without a stored refresh token: unauthenticated at once, no request. Otherwise refresh,
     /// read the current user and sign in; any failure is logged and leaves the session cleared.
-    QCoro::Task<void> restoreSession();
+    [[nodiscard]] QCoro::Task<void> restoreSession();
     /// New tokens from the stored refresh token, kept in the token store.
-    AsyncResult<SessionTokens> refreshTokens();
+    [[nodiscard]] AsyncResult<SessionTokens> refreshTokens();
 
 signals:
     void statusChanged(tarnwick::SessionStatus status);
     void userChanged();
 
 private:
-    AsyncResult<AccountUser> signIn(AsyncResult<SignInAnswer> pending);
-    AsyncResult<AccountUser> restoredUser();
+    [[nodiscard]] AsyncResult<AccountUser> signIn(AsyncResult<SignInAnswer> pending);
+    [[nodiscard]] AsyncResult<AccountUser> restoredUser();
     SessionTokens storeTokens(const AccountTokens& tokens);
     void setSession(const AccountUser& user, const AccountTokens& tokens);
     void clearSession();

@@ -52,12 +52,13 @@ public:
 
     // The unwrapped answer unchecked; an empty body is an undefined value. A body of Undefined
     // sends none.
-    AsyncResult<QJsonValue> get(ApiPath path, RequestOptions options = {});
-    AsyncResult<QJsonValue> post(ApiPath path, QJsonValue body, RequestOptions options = {});
-    AsyncResult<QJsonValue> put(ApiPath path, QJsonValue body, RequestOptions options = {});
-    AsyncResult<QJsonValue> patch(ApiPath path, QJsonValue body, RequestOptions options = {});
-    AsyncResult<QJsonValue> del(ApiPath path, RequestOptions options = {});
-    AsyncResult<QJsonValue> send(HttpMethod method, ApiPath path, QJsonValue body, RequestOptions options);
+    [[nodiscard]] AsyncResult<QJsonValue> get(ApiPath path, RequestOptions options = {});
+    [[nodiscard]] AsyncResult<QJsonValue> post(ApiPath path, QJsonValue body, RequestOptions options = {});
+    [[nodiscard]] AsyncResult<QJsonValue> put(ApiPath path, QJsonValue body, RequestOptions options = {});
+    [[nodiscard]] AsyncResult<QJsonValue> patch(ApiPath path, QJsonValue body, RequestOptions options = {});
+    [[nodiscard]] AsyncResult<QJsonValue> del(ApiPath path, RequestOptions options = {});
+    [[nodiscard]] AsyncResult<QJsonValue> send(HttpMethod method, ApiPath path, QJsonValue body,
+                                               RequestOptions options);
 
     // The unwrapped answer read by `decode`; an answer that does not match fails with kind validation.
     template <RecordDecoder F> auto get(ApiPath path, F decode, RequestOptions options = {}) {
@@ -86,11 +87,11 @@ private:
     struct Call;
     using Outcome = std::expected<QJsonValue, Failure>;
 
-    QCoro::Task<Outcome> exchange(const Call& call, std::optional<QString> authorization);
-    AsyncResult<SessionTokens> refreshTokens();
+    [[nodiscard]] QCoro::Task<Outcome> exchange(const Call& call, std::optional<QString> authorization);
+    [[nodiscard]] AsyncResult<SessionTokens> refreshTokens();
 
     template <RecordDecoder F>
-    auto decoded(AsyncResult<QJsonValue> pending, F decode)
+    [[nodiscard]] auto decoded(AsyncResult<QJsonValue> pending, F decode)
         -> AsyncResult<std::invoke_result_t<F&, const JsonReader&>> {
         Result<QJsonValue> answer = co_await std::move(pending);
         if (!answer)

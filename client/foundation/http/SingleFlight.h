@@ -25,7 +25,7 @@ template <class T> class SingleFlight {
 public:
     using Operation = std::function<AsyncResult<T>()>;
 
-    AsyncResult<T> run(Operation operation) {
+    [[nodiscard]] AsyncResult<T> run(Operation operation) {
         if (const std::shared_ptr<Flight> flight = m_current) {
             co_await qCoro(&flight->beacon, &FlightBeacon::settled);
             // A copy: QCoro moves from whatever lvalue is returned, and other waiters read it too.

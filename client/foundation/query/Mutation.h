@@ -42,7 +42,7 @@ public:
     Mutation(QueryCache& cache, MutationOptions options, QObject* parent = nullptr);
 
     /// Sends the change. The answer or the error is also announced by `succeeded` or `failed`.
-    AsyncResult<QJsonValue> run(QJsonValue variables = {});
+    [[nodiscard]] AsyncResult<QJsonValue> run(QJsonValue variables = {});
 
     bool isPending() const { return m_pending > 0; }
     const std::optional<AppError>& error() const { return m_error; }

@@ -43,9 +43,10 @@ public:
     virtual ~UpdateHost() = default;
 
     /// Asks the update host for a release newer than the running one; none when there is none.
-    virtual AsyncResult<std::optional<UpdateRelease>> check() = 0;
+    [[nodiscard]] virtual AsyncResult<std::optional<UpdateRelease>> check() = 0;
     /// Downloads the release reporting each event, verifies its signature and runs its installer.
-    virtual AsyncResult<void> downloadAndInstall(UpdateRelease release, DownloadListener onEvent) = 0;
+    [[nodiscard]] virtual AsyncResult<void> downloadAndInstall(UpdateRelease release,
+                                                               DownloadListener onEvent) = 0;
     /// Starts the application anew and ends this run.
     virtual Result<void> restart() = 0;
 };

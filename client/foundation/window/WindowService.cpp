@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/window/WindowService.h"
 
+#include "foundation/async/Owned.h"
 #include "foundation/context/WindowContext.h"
 #include "foundation/logging/Logger.h"
 #include "foundation/native/NativeCalls.h"
@@ -109,18 +110,15 @@ bool WindowService::interceptClose() {
         return false;
     if (!m_closing) {
         m_closing = true;
-        closeAfter(m_closeHandler);
+        startOwned(this, closeAfter(m_closeHandler));
     }
     return true;
 }
 
 QCoro::Task<> WindowService::closeAfter(CloseHandler handler) {
-    try {
-        co_await handler();
-    } catch (const std::exception& failure) {
-        windowLog().warn(QStringLiteral("Close handler failed"),
-                         QJsonObject{{QStringLiteral("error"), QString::fromUtf8(failure.what())}});
-    }
+    const Result<void> done = co_await handler();
+    if (!done)
+        windowLog().warn(QStringLiteral("Close handler failed"), done.error().toLogContext());
     destroy(m_label);
 }
 

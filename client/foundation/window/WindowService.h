@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "foundation/async/Task.h"
 #include "foundation/window/Subscription.h"
 #include "foundation/window/WindowSystem.h"
 
@@ -28,7 +29,8 @@ class WindowService : public QObject {
     Q_PROPERTY(QString label READ currentLabel CONSTANT)
 
 public:
-    using CloseHandler = std::function<QCoro::Task<>()>;
+    /// What a window does before it goes; a failure is logged and the window goes all the same.
+    using CloseHandler = std::function<AsyncResult<void>()>;
     static constexpr int kDefaultGap = 8;
 
     /// `system` is null when the page runs without the desktop host.
@@ -70,7 +72,7 @@ signals:
 private:
     template <class T, class Call> T guarded(T fallback, Call&& call);
     template <class Call> void guarded(Call&& call);
-    QCoro::Task<> closeAfter(CloseHandler handler);
+    [[nodiscard]] QCoro::Task<> closeAfter(CloseHandler handler);
 
     QString m_label;
     WindowSystem* m_system;
