@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "devservice/hub/HubConnection.h"
 
+#include "foundation/signalr/Handshake.h"
+
 namespace tarnwick::devservice::hub {
 
 namespace {
+
+const QString kInvalidData = QStringLiteral("Connection closed with an error. InvalidDataException: ");
 
 // Pings and the silent-client watch share one tick, so a busy service keeps few timers.
 constexpr std::chrono::seconds kTick{5};
@@ -48,85 +52,62 @@ void HubConnection::received(const QByteArray& data) {
             handleRecord(*next);
     }
     if (m_reader.overflowed())
-        closeWith(QStringLiteral(
-                      "Connection closed with an error. InvalidDataException: The message is too large."),
-                  false);
+        closeWith(kInvalidData + QStringLiteral("The message is too large."), false);
 }
 
 void HubConnection::handleHandshake(const QByteArray& record) {
-    const auto accepted = readHandshake(record);
+    const auto accepted = signalr::decodeHandshakeRequest(record);
     if (!accepted) {
-        m_transport->send(hub::record(QJsonObject{{QStringLiteral("error"), accepted.error()}}));
+        m_transport->send(signalr::encodeHandshakeResponse({accepted.error().message}));
         m_transport->close();
         finish();
         return;
     }
     m_handshakeLimit.reset();
     m_state = State::Open;
-    m_transport->send(hub::record(QJsonObject{}));
+    m_transport->send(signalr::encodeHandshakeResponse());
     m_lastPing = m_clock.now();
     m_heartbeat = Timer(m_clock, kTick, [this] { beat(); });
     emit opened();
 }
 
 void HubConnection::handleRecord(const QByteArray& record) {
-    const auto message = readMessage(record);
+    const auto message = signalr::decodeMessage(record);
     if (!message) {
-        closeWith(QStringLiteral("Connection closed with an error. InvalidDataException: ") + message.error(),
-                  false);
+        closeWith(kInvalidData + message.error().message, false);
         return;
     }
-    switch (static_cast<MessageType>(message->type)) {
-    case MessageType::Invocation:
-        handleInvocation(message->fields);
-        break;
-    case MessageType::StreamInvocation:
-        if (const QJsonValue id = message->fields.value(QStringLiteral("invocationId")); id.isString())
-            send(completionError(id.toString(), QStringLiteral("This hub has no streaming methods.")));
-        break;
-    case MessageType::Close:
+    if (const auto* invocation = std::get_if<signalr::Invocation>(&*message)) {
+        handleInvocation(*invocation);
+    } else if (const auto* stream = std::get_if<signalr::StreamInvocation>(&*message)) {
+        send(signalr::Completion{stream->invocationId, std::nullopt,
+                                 QStringLiteral("This hub has no streaming methods.")});
+    } else if (std::holds_alternative<signalr::Close>(*message)) {
         if (m_transport)
             m_transport->close();
         finish();
-        break;
-    case MessageType::Ping:
-    case MessageType::Completion:
-    case MessageType::StreamItem:
-    case MessageType::CancelInvocation:
-    default:
-        // Pings only prove the client is there; other types have nothing to answer here.
-        break;
     }
+    // Pings only prove the client is there; other types have nothing to answer here.
 }
 
-void HubConnection::handleInvocation(const QJsonObject& fields) {
-    const QJsonValue id = fields.value(QStringLiteral("invocationId"));
-    const QJsonValue target = fields.value(QStringLiteral("target"));
-    const QJsonValue arguments = fields.value(QStringLiteral("arguments"));
-    if ((!id.isUndefined() && !id.isString()) || !target.isString() || !arguments.isArray()) {
-        closeWith(QStringLiteral("Connection closed with an error. InvalidDataException: "
-                                 "An invocation needs a string target and an arguments list."),
-                  false);
+void HubConnection::handleInvocation(const signalr::Invocation& invocation) {
+    const InvocationResult result = m_methods.invoke(m_identity, invocation.target, invocation.arguments);
+    if (!invocation.invocationId || m_state != State::Open)
         return;
-    }
-    const InvocationResult result = m_methods.invoke(m_identity, target.toString(), arguments.toArray());
-    if (!id.isString() || m_state != State::Open)
-        return;
+    const QString& id = *invocation.invocationId;
     if (!result)
-        send(completionError(id.toString(), result.error()));
-    else if (*result)
-        send(completion(id.toString(), **result));
+        send(signalr::Completion{id, std::nullopt, result.error()});
     else
-        send(completionWithoutResult(id.toString()));
+        send(signalr::Completion{id, *result, std::nullopt});
 }
 
-void HubConnection::send(const QJsonObject& message) {
+void HubConnection::send(const signalr::HubMessage& message) {
     if (m_transport && m_state == State::Open)
-        m_transport->send(record(message));
+        m_transport->send(signalr::encodeMessage(message));
 }
 
 void HubConnection::sendEvent(const QString& target, const QJsonObject& payload) {
-    send(invocation(target, QJsonArray{payload}));
+    send(signalr::Invocation{std::nullopt, target, QJsonArray{payload}, {}});
 }
 
 void HubConnection::endSession(const QString& code, const QString& message) {
@@ -138,7 +119,7 @@ void HubConnection::endSession(const QString& code, const QString& message) {
 void HubConnection::closeWith(const std::optional<QString>& error, bool allowReconnect) {
     if (m_state == State::Closed)
         return;
-    send(closeMessage(error, allowReconnect));
+    send(signalr::Close{error, allowReconnect});
     if (m_transport)
         m_transport->close();
     finish();
@@ -175,7 +156,7 @@ void HubConnection::beat() {
     }
     if (m_lastPing.msecsTo(now) >= std::chrono::milliseconds(kPingInterval).count()) {
         m_lastPing = now;
-        send(ping());
+        send(signalr::Ping{});
     }
     m_heartbeat = Timer(m_clock, kTick, [this] { beat(); });
 }

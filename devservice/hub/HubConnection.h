@@ -2,9 +2,11 @@
 #pragma once
 
 #include "devservice/core/Clock.h"
-#include "devservice/hub/HubProtocol.h"
 #include "devservice/hub/HubTransport.h"
+#include "foundation/signalr/HubMessages.h"
+#include "foundation/signalr/HubRecords.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QUuid>
 #include <expected>
@@ -85,7 +87,7 @@ private:
     MethodHandler& m_methods;
     std::unique_ptr<HubTransport> m_transport;
     State m_state = State::AwaitingTransport;
-    RecordReader m_reader;
+    signalr::RecordReader m_reader;
     Timer m_heartbeat;
     Timer m_handshakeLimit;
     QDateTime m_lastReceived;
@@ -95,8 +97,8 @@ private:
     void transportClosed() override;
     void handleRecord(const QByteArray& record);
     void handleHandshake(const QByteArray& record);
-    void handleInvocation(const QJsonObject& fields);
-    void send(const QJsonObject& message);
+    void handleInvocation(const signalr::Invocation& invocation);
+    void send(const signalr::HubMessage& message);
     void beat();
     void finish();
 };

@@ -2,11 +2,16 @@
 #include "devservice/hub/RoomHubMethods.h"
 
 #include "devservice/core/Time.h"
-#include "devservice/hub/HubProtocol.h"
 
 namespace tarnwick::devservice::hub {
 
 namespace {
+
+// The text a failed invocation carries: clients read the code from its end.
+QString invocationErrorText(const QString& method, const QString& code) {
+    return QStringLiteral("An unexpected error occurred invoking '%1' on the server. HubException: %2")
+        .arg(method, code);
+}
 
 // The one argument of a method that takes an object; any other shape is refused.
 Result<QJsonObject> soleObject(const QJsonArray& arguments) {

@@ -4,7 +4,8 @@
 #include "ManualClock.h"
 #include "devservice/app/DevService.h"
 #include "devservice/demo/DemoData.h"
-#include "devservice/hub/HubProtocol.h"
+#include "foundation/signalr/Handshake.h"
+#include "foundation/signalr/HubRecords.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -183,12 +184,12 @@ public:
     bool start(const QString& token) {
         if (!open(token))
             return false;
-        sendText(QByteArray("{\"protocol\":\"json\",\"version\":1}") + hub::kRecordSeparator);
+        sendText(signalr::encodeHandshakeRequest());
         const auto reply = next();
         return reply && *reply == "{}";
     }
     void sendText(const QByteArray& text) { socket.sendTextMessage(QString::fromUtf8(text)); }
-    void send(const QJsonObject& message) { sendText(hub::record(message)); }
+    void send(const QJsonObject& message) { sendText(signalr::encodeRecord(message)); }
     void invoke(const QString& id, const QString& target, const QJsonArray& arguments) {
         send(QJsonObject{{"type", 1}, {"invocationId", id}, {"target", target}, {"arguments", arguments}});
     }
@@ -265,7 +266,7 @@ public:
 
 private:
     ServiceFixture& m_fixture;
-    hub::RecordReader m_reader;
+    signalr::RecordReader m_reader;
     QString m_connectionToken;
     int m_syncs = 0;
 };

@@ -3,6 +3,7 @@
 
 using namespace tarnwick::devservice;
 using namespace tarnwick::devservice::test;
+namespace signalr = tarnwick::signalr;
 using namespace std::chrono_literals;
 
 namespace {
@@ -14,7 +15,7 @@ QJsonArray line(const QString& text) {
 }
 
 QByteArray handshake(const QByteArray& text) {
-    return text + hub::kRecordSeparator;
+    return text + signalr::kRecordSeparator;
 }
 
 } // namespace
@@ -121,7 +122,7 @@ private slots:
         QVERIFY(a.open(ServiceFixture::tokenOf(f->joinGuest(QStringLiteral("Alpha")))));
         const QJsonObject invocation{
             {"type", 1}, {"invocationId", "1"}, {"target", "SetTyping"}, {"arguments", QJsonArray{true}}};
-        a.sendText(handshake("{\"protocol\":\"json\",\"version\":1}") + hub::record(invocation));
+        a.sendText(handshake("{\"protocol\":\"json\",\"version\":1}") + signalr::encodeRecord(invocation));
         QCOMPARE(*a.next(), QByteArray("{}"));
         const auto completion = a.nextNonPing();
         QVERIFY(completion.has_value());
@@ -132,10 +133,11 @@ private slots:
     void recordSplitAcrossMessages() {
         HubSocket a(*f);
         QVERIFY(a.start(ServiceFixture::tokenOf(f->joinGuest(QStringLiteral("Alpha")))));
-        const QByteArray whole = hub::record(QJsonObject{{"type", 1},
-                                                         {"invocationId", "9"},
-                                                         {"target", "SendMessage"},
-                                                         {"arguments", line(QStringLiteral("split"))}});
+        const QByteArray whole =
+            signalr::encodeRecord(QJsonObject{{"type", 1},
+                                              {"invocationId", "9"},
+                                              {"target", "SendMessage"},
+                                              {"arguments", line(QStringLiteral("split"))}});
         a.sendText(whole.left(10));
         a.sendText(whole.mid(10));
         std::optional<QJsonObject> reply;
@@ -313,11 +315,13 @@ private slots:
                                      {"target", "SendMessage"},
                                      {"arguments", line(QStringLiteral("poll"))}};
         QCOMPARE(
-            f->request("POST", path, hub::record(invocation) + hub::record(QJsonObject{{"type", 6}}), token)
+            f->request("POST", path,
+                       signalr::encodeRecord(invocation) + signalr::encodeRecord(QJsonObject{{"type", 6}}),
+                       token)
                 .status,
             200);
         const QList<QByteArray> records =
-            f->request("GET", path, {}, token).body.split(hub::kRecordSeparator);
+            f->request("GET", path, {}, token).body.split(signalr::kRecordSeparator);
         QCOMPARE(records.size(), 3); // the RoomMessage, the completion, and the empty tail
         QCOMPARE(QJsonDocument::fromJson(records[0]).object().value(QStringLiteral("target")).toString(),
                  QStringLiteral("RoomMessage"));

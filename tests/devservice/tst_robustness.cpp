@@ -5,6 +5,7 @@
 
 using namespace tarnwick::devservice;
 using namespace tarnwick::devservice::test;
+namespace signalr = tarnwick::signalr;
 
 namespace {
 
@@ -112,7 +113,7 @@ public:
 
     /// One malformed hub frame.
     QByteArray frame() {
-        const char rs = hub::kRecordSeparator;
+        const char rs = signalr::kRecordSeparator;
         switch (below(14)) {
         case 0:
             return json() + rs;
@@ -315,7 +316,7 @@ private slots:
             const QString path = QStringLiteral("/hub/rooms?id=") + id;
             QCOMPARE(f->request("GET", path, {}, token).status, 200);
             const QByteArray handshake =
-                QByteArray("{\"protocol\":\"json\",\"version\":1}") + hub::kRecordSeparator;
+                QByteArray("{\"protocol\":\"json\",\"version\":1}") + signalr::kRecordSeparator;
             QCOMPARE(f->request("POST", path, handshake + garbage.frame(), token).status, 200);
             const Answer poll = f->request("GET", path, {}, token);
             QVERIFY(poll.status == 200 || poll.status == 204);

@@ -14,6 +14,7 @@ namespace tarnwick {
 namespace {
 
 using namespace std::chrono_literals;
+using std::chrono::milliseconds;
 
 const Logger& wsLog() {
     static const Logger logger = Logger::app().child(u"ws");
@@ -64,27 +65,39 @@ LiveChannel::LiveChannel(QUrl address, Scheduler& scheduler, RandomSource random
     : QObject(parent)
     , m_address(std::move(address))
     , m_scheduler(scheduler)
-    , m_random(std::move(random))
-    , m_socket(nullptr, SocketDeleter{this}) {
+    , m_socket(nullptr, SocketDeleter{this})
+    // Attempts are unlimited, so there is no point at which the channel settles in error.
+    , m_reconnection(scheduler, ReconnectPolicy::jittered(milliseconds(LiveConnectionConstants::baseDelayMs),
+                                                          milliseconds(LiveConnectionConstants::maxDelayMs),
+                                                          std::move(random)))
+    , m_heartbeat(
+          scheduler,
+          {milliseconds(LiveConnectionConstants::heartbeatIntervalMs),
+           milliseconds(LiveConnectionConstants::heartbeatTimeoutMs), HeartbeatWatch::Answer},
+          [this] { send(QStringLiteral("PING"), QJsonObject()); },
+          [this] {
+              wsLog().warn(QStringLiteral("Heartbeat timed out; recycling socket"));
+              recycleSocket();
+          }) {
 }
 
 LiveChannel::~LiveChannel() {
-    cancelReconnection();
+    m_reconnection.cancel();
     stopHeartbeat();
 }
 
 void LiveChannel::open(TokenSource token) {
     m_token = std::move(token);
     m_stopAsked = false;
-    if (m_socket || m_reconnection.armed())
+    if (m_socket || m_reconnection.pending())
         return;
-    m_attempt = 0;
+    m_reconnection.reset();
     connectSocket();
 }
 
 void LiveChannel::close() {
     m_stopAsked = true;
-    cancelReconnection();
+    m_reconnection.cancel();
     stopHeartbeat();
     if (m_socket) {
         m_socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("client disconnect"));
@@ -119,12 +132,12 @@ LiveChannel::Unsubscribe LiveChannel::onStatusChange(StatusListener listener) {
 }
 
 void LiveChannel::connectSocket() {
-    cancelReconnection();
+    m_reconnection.cancel();
     QUrl url = m_address;
     if (const std::optional<QString> token = m_token ? m_token() : std::nullopt; token && !token->isEmpty()) {
         url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token)));
     }
-    setStatus(m_attempt == 0 ? LiveStatus::Connecting : LiveStatus::Reconnecting);
+    setStatus(m_reconnection.attempt() == 0 ? LiveStatus::Connecting : LiveStatus::Reconnecting);
     if (!url.isValid() || (url.scheme() != u"ws" && url.scheme() != u"wss")) {
         failOpening(QStringLiteral("invalid address"));
         return;
@@ -141,9 +154,9 @@ void LiveChannel::connectSocket() {
 }
 
 void LiveChannel::handleOpened() {
-    m_attempt = 0;
+    m_reconnection.reset();
     setStatus(LiveStatus::Open);
-    startHeartbeat();
+    m_heartbeat.start();
 }
 
 void LiveChannel::handleFrame(const QString& text) {
@@ -155,7 +168,7 @@ void LiveChannel::handleFrame(const QString& text) {
     }
     const QString type = document.object().value(QLatin1String("type")).toString();
     if (type == u"PONG") {
-        m_heartbeatTimeout.reset();
+        m_heartbeat.heard();
         return;
     }
     if (!isServiceType(type)) {
@@ -199,25 +212,11 @@ void LiveChannel::failOpening(const QString& reason) {
 void LiveChannel::scheduleReconnection() {
     if (m_stopAsked)
         return;
-    // Attempts are unlimited, so there is no point at which the channel settles in error.
-    ++m_attempt;
-    const int delay = backoff(m_attempt, LiveConnectionConstants::baseDelayMs,
-                              LiveConnectionConstants::maxDelayMs, m_random);
+    if (!m_reconnection.schedule([this] { connectSocket(); })) {
+        setStatus(LiveStatus::Error);
+        return;
+    }
     setStatus(LiveStatus::Reconnecting);
-    m_reconnection.start(m_scheduler, std::chrono::milliseconds(delay), [this] { connectSocket(); });
-}
-
-void LiveChannel::startHeartbeat() {
-    using std::chrono::milliseconds;
-    m_heartbeat.start(m_scheduler, milliseconds(LiveConnectionConstants::heartbeatIntervalMs), [this] {
-        send(QStringLiteral("PING"), QJsonObject());
-        m_heartbeatTimeout.start(m_scheduler, milliseconds(LiveConnectionConstants::heartbeatTimeoutMs),
-                                 [this] {
-                                     wsLog().warn(QStringLiteral("Heartbeat timed out; recycling socket"));
-                                     recycleSocket();
-                                 });
-        startHeartbeat();
-    });
 }
 
 void LiveChannel::recycleSocket() {
@@ -234,13 +233,8 @@ void LiveChannel::recycleSocket() {
 }
 
 void LiveChannel::stopHeartbeat() {
-    m_heartbeat.reset();
-    m_heartbeatTimeout.reset();
+    m_heartbeat.stop();
     m_closeGrace.reset();
-}
-
-void LiveChannel::cancelReconnection() {
-    m_reconnection.reset();
 }
 
 void LiveChannel::setStatus(LiveStatus status, std::optional<AppError> error) {

@@ -3,6 +3,8 @@
 
 #include "foundation/errors/AppError.h"
 #include "foundation/http/Backoff.h"
+#include "foundation/net/Heartbeat.h"
+#include "foundation/net/ReconnectPolicy.h"
 #include "foundation/timing/Timer.h"
 
 #include <QHash>
@@ -65,26 +67,21 @@ private:
     void handleClosed();
     void failOpening(const QString& reason);
     void scheduleReconnection();
-    void startHeartbeat();
     void stopHeartbeat();
     /// Closes a socket whose peer went silent, so the close leads to a reconnection.
     void recycleSocket();
-    void cancelReconnection();
     void setStatus(LiveStatus status, std::optional<AppError> error = std::nullopt);
 
     static constexpr std::chrono::milliseconds kCloseGrace{2000};
 
     QUrl m_address;
     Scheduler& m_scheduler;
-    RandomSource m_random;
     TokenSource m_token;
     std::unique_ptr<QWebSocket, SocketDeleter> m_socket;
     LiveStatus m_status = LiveStatus::Idle;
-    int m_attempt = 0;
     bool m_stopAsked = false;
-    Timer m_reconnection;
-    Timer m_heartbeat;
-    Timer m_heartbeatTimeout;
+    Reconnection m_reconnection;
+    Heartbeat m_heartbeat;
     Timer m_closeGrace;
     quint64 m_nextId = 0;
     std::map<quint64, std::pair<QString, Handler>> m_handlers;
