@@ -20,6 +20,12 @@ QJsonValue answerOf(int call) {
 const QueryKey kZones{QStringLiteral("rooms"), QStringLiteral("zones")};
 const QueryKey kSettings{QStringLiteral("room-management"), QStringLiteral("settings"), QStringLiteral("r1")};
 
+/// A record decoded from the scripted answers, to see what the cache holds and hands out.
+struct Tally {
+    int call = 0;
+    friend bool operator==(const Tally&, const Tally&) = default;
+};
+
 QueryKey roomList(const QString& zone) {
     return QueryKey{QStringLiteral("rooms"), QStringLiteral("list"),
                     QJsonObject{{QStringLiteral("zone"), zone}}};
@@ -27,8 +33,8 @@ QueryKey roomList(const QString& zone) {
 
 } // namespace
 
-/// Freshness, dropping, retries, de-duplication and the cache-wide operations, on a hand-driven
-/// clock.
+/// Freshness, dropping, retries, de-duplication, the cache-wide operations and the records held,
+/// on a hand-driven clock.
 class QueryCacheTest : public QObject {
     Q_OBJECT
 
@@ -36,17 +42,36 @@ class QueryCacheTest : public QObject {
     std::unique_ptr<QueryCache> m_cache;
     std::unique_ptr<test::ScriptedFetch> m_service;
     std::vector<std::unique_ptr<QueryObserver>> m_observers;
+    int m_decoded = 0;
 
-    QueryOptions options(const QueryKey& key, const QString& label) {
-        return QueryOptions{.key = key, .fetch = m_service->fetcher(label)};
+    Query<QJsonValue> options(const QueryKey& key, const QString& label) {
+        return Query<QJsonValue>{.key = key, .fetch = m_service->fetcher(label)};
     }
-    QueryObserver& observe(QueryOptions options) {
-        m_observers.push_back(std::make_unique<QueryObserver>(*m_cache));
-        m_observers.back()->setQuery(std::move(options));
-        return *m_observers.back();
+    /// Reads the scripted answer into a Tally, counting the decodes.
+    Query<Tally> tallies(const QueryKey& key) {
+        return Query<Tally>{.key = key, .fetch = [this, json = m_service->fetcher(QStringLiteral("tally"))] {
+                                return decodeTally(json(), m_decoded);
+                            }};
+    }
+    static AsyncResult<Tally> decodeTally(AsyncResult<QJsonValue> pending, int& decoded) {
+        Result<QJsonValue> answer = co_await std::move(pending);
+        if (!answer)
+            co_return std::unexpected(answer.error());
+        ++decoded;
+        co_return Tally{answer->toObject().value(u"call").toInt()};
+    }
+    template <class T> TypedQueryObserver<T>& observe(Query<T> query) {
+        auto observer = std::make_unique<TypedQueryObserver<T>>(*m_cache);
+        observer->setQuery(std::move(query));
+        TypedQueryObserver<T>& typed = *observer;
+        m_observers.push_back(std::move(observer));
+        return typed;
     }
     void unobserve(const QueryObserver& observer) {
         std::erase_if(m_observers, [&](const auto& owned) { return owned.get() == &observer; });
+    }
+    static std::optional<QJsonValue> shown(const TypedQueryObserver<QJsonValue>& observer) {
+        return observer.data() ? std::optional(*observer.data()) : std::nullopt;
     }
 
 private slots:
@@ -54,6 +79,7 @@ private slots:
         m_time = std::make_unique<test::ManualScheduler>();
         m_cache = std::make_unique<QueryCache>(*m_time, *m_time);
         m_service = std::make_unique<test::ScriptedFetch>();
+        m_decoded = 0;
     }
     void cleanup() {
         m_observers.clear();
@@ -76,21 +102,21 @@ private slots:
         QFETCH(int, callsWhenStale);
         auto zones = options(kZones, QStringLiteral("zones"));
         zones.staleTime = std::chrono::milliseconds(staleMs);
-        const QueryObserver& first = observe(zones);
+        const TypedQueryObserver<QJsonValue>& first = observe(zones);
         QCOMPARE(m_service->calls().size(), 1);
         QCOMPARE(first.status(), QueryStatus::Value::Success);
 
         const auto freshFor = std::min(std::chrono::milliseconds(staleMs), 3600000ms);
         m_time->advance(freshFor - 1ms);
-        const QueryObserver& second = observe(zones);
+        const TypedQueryObserver<QJsonValue>& second = observe(zones);
         QCOMPARE(m_service->calls().size(), 1); // still fresh: served from the cache
-        QCOMPARE(second.data(), std::optional(answerOf(1)));
+        QCOMPARE(shown(second), std::optional(answerOf(1)));
 
         m_time->advance(1ms);
-        const QueryObserver& third = observe(zones);
+        const TypedQueryObserver<QJsonValue>& third = observe(zones);
         QCOMPARE(m_service->calls().size(), callsWhenStale);
-        QCOMPARE(third.data(), std::optional(answerOf(callsWhenStale)));
-        QCOMPARE(first.data(), third.data());
+        QCOMPARE(shown(third), std::optional(answerOf(callsWhenStale)));
+        QCOMPARE(shown(first), shown(third));
     }
 
     void unobservedAnswerIsDroppedAfterGcTime() {
@@ -103,14 +129,14 @@ private slots:
         QVERIFY(m_cache->contains(kZones));
         m_time->advance(1ms);
         QVERIFY(!m_cache->contains(kZones));
-        QCOMPARE(m_cache->data(kZones), std::nullopt);
+        QCOMPARE(m_cache->data<QJsonValue>(kZones), nullptr);
     }
 
     void observedAnswerIsNeverDropped() {
-        const QueryObserver& zones = observe(options(kZones, QStringLiteral("zones")));
+        const TypedQueryObserver<QJsonValue>& zones = observe(options(kZones, QStringLiteral("zones")));
         m_time->advance(QueryCache::kGcTime * 10);
         QVERIFY(m_cache->contains(kZones));
-        QCOMPARE(zones.data(), std::optional(answerOf(1)));
+        QCOMPARE(shown(zones), std::optional(answerOf(1)));
     }
 
     void readsRetryOnlyRetryableFailures_data() {
@@ -139,7 +165,7 @@ private slots:
         const test::LogCapture log;
         auto zones = options(kZones, QStringLiteral("zones"));
         zones.retries = retries;
-        const QueryObserver& observer = observe(zones);
+        const TypedQueryObserver<QJsonValue>& observer = observe(zones);
         // Between attempts the query still counts as loading, without an error.
         QCOMPARE(observer.isFetching(), attempts > 1);
         QCOMPARE(observer.hasError(), attempts == 1);
@@ -162,37 +188,67 @@ private slots:
         m_service->script = {test::ScriptedFetch::failure(ErrorKind::Network),
                              test::ScriptedFetch::failure(ErrorKind::Timeout)};
         const test::LogCapture log;
-        const QueryObserver& observer = observe(options(kZones, QStringLiteral("zones")));
+        const TypedQueryObserver<QJsonValue>& observer = observe(options(kZones, QStringLiteral("zones")));
         m_time->advance(1000ms);
         QCOMPARE(m_service->calls().size(), 2);
         QVERIFY(observer.isFetching());
         m_time->advance(2000ms);
         QCOMPARE(m_service->calls().size(), 3);
         QCOMPARE(observer.status(), QueryStatus::Value::Success);
-        QCOMPARE(observer.data(), std::optional(answerOf(3)));
+        QCOMPARE(shown(observer), std::optional(answerOf(3)));
         QVERIFY(log.records().empty());
     }
 
-    void failedBackgroundRefetchKeepsTheAnswer() {
+    void failedBackgroundRefetchKeepsTheRecord_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("malformed answer") << int(ErrorKind::Validation) << 1;
+        QTest::newRow("network, retried") << int(ErrorKind::Network) << 3;
+    }
+    void failedBackgroundRefetchKeepsTheRecord() {
+        QFETCH(int, kind);
+        QFETCH(int, attempts);
         const test::LogCapture log;
-        QueryObserver& observer = observe(options(kZones, QStringLiteral("zones")));
-        m_service->script = {test::ScriptedFetch::failure(ErrorKind::Validation)};
+        TypedQueryObserver<Tally>& observer = observe(tallies(kZones));
+        const Tally* held = observer.data();
+        QVERIFY(held);
+        QCOMPARE(*held, Tally{1});
+        for (int i = 0; i < attempts; ++i)
+            m_service->script.push_back(test::ScriptedFetch::failure(ErrorKind(kind)));
         observer.refetch();
+        m_time->advance(60000ms);
+        QCOMPARE(m_service->calls().size(), 1 + attempts);
         QCOMPARE(observer.status(), QueryStatus::Value::Error);
-        QVERIFY(observer.hasError());
-        QCOMPARE(observer.data(), std::optional(answerOf(1)));
+        QCOMPARE(observer.error()->kind, ErrorKind(kind));
+        QVERIFY(!observer.isFetching());
+        QCOMPARE(observer.data(), held); // the very record, neither emptied nor copied
+        QCOMPARE(m_cache->data<Tally>(kZones).get(), held);
         // "Try again" after a failure with nothing held shows loading, not the old failure.
         m_service->hold = true;
         m_cache->reset(kZones);
         QCOMPARE(observer.status(), QueryStatus::Value::Loading);
         QVERIFY(!observer.hasError());
-        QVERIFY(!observer.hasData());
+        QCOMPARE(observer.data(), nullptr);
+    }
+
+    void answerIsDecodedOnceForEveryObserver() {
+        TypedQueryObserver<Tally>& first = observe(tallies(kZones));
+        const TypedQueryObserver<Tally>& second = observe(tallies(kZones));
+        QCOMPARE(m_decoded, 1);
+        QVERIFY(first.data());
+        QCOMPARE(first.data(), second.data());
+
+        const std::shared_ptr<const Tally> before = second.sharedData();
+        first.refetch();
+        QCOMPARE(m_decoded, 2);
+        QCOMPARE(second.data()->call, 2);
+        QCOMPARE(before->call, 1); // a record handed out is never changed under its reader
     }
 
     void concurrentFetchesOfOneKeyShareOneCall() {
         m_service->hold = true;
-        QueryObserver& first = observe(options(kZones, QStringLiteral("zones")));
-        const QueryObserver& second = observe(options(kZones, QStringLiteral("zones")));
+        TypedQueryObserver<QJsonValue>& first = observe(options(kZones, QStringLiteral("zones")));
+        const TypedQueryObserver<QJsonValue>& second = observe(options(kZones, QStringLiteral("zones")));
         m_cache->setNetworkOnline(false);
         m_cache->setNetworkOnline(true);
         QCOMPARE(m_service->calls().size(), 1);
@@ -200,8 +256,8 @@ private slots:
 
         m_service->release();
         QCOMPARE(m_service->calls().size(), 1);
-        QCOMPARE(first.data(), std::optional(answerOf(1)));
-        QCOMPARE(second.data(), std::optional(answerOf(1)));
+        QCOMPARE(shown(first), std::optional(answerOf(1)));
+        QCOMPARE(shown(second), std::optional(answerOf(1)));
         QVERIFY(!second.isFetching());
 
         // An explicit refetch replaces the fetch in flight; only the newer answer is kept.
@@ -209,7 +265,7 @@ private slots:
         first.refetch();
         QCOMPARE(m_service->calls().size(), 3);
         m_service->release();
-        QCOMPARE(second.data(), std::optional(answerOf(3)));
+        QCOMPARE(shown(second), std::optional(answerOf(3)));
     }
 
     void prefixOperationsReachOnlyMatchingQueries_data() {
@@ -283,7 +339,7 @@ private slots:
         QFETCH(bool, keep);
         auto featured = options(roomList(QStringLiteral("featured")), QStringLiteral("featured"));
         featured.keepPreviousData = keep;
-        QueryObserver& rooms = observe(featured);
+        TypedQueryObserver<QJsonValue>& rooms = observe(featured);
         m_service->hold = true;
         auto sports = options(roomList(QStringLiteral("sports")), QStringLiteral("sports"));
         sports.keepPreviousData = keep;
@@ -292,9 +348,9 @@ private slots:
         QVERIFY(rooms.isFetching());
         QCOMPARE(rooms.isPlaceholder(), keep);
         QCOMPARE(rooms.status(), keep ? QueryStatus::Value::Success : QueryStatus::Value::Loading);
-        QCOMPARE(rooms.data(), keep ? std::optional(answerOf(1)) : std::nullopt);
+        QCOMPARE(shown(rooms), keep ? std::optional(answerOf(1)) : std::nullopt);
         m_service->release();
-        QCOMPARE(rooms.data(), std::optional(answerOf(2)));
+        QCOMPARE(shown(rooms), std::optional(answerOf(2)));
         QVERIFY(!rooms.isPlaceholder());
         // The old key is no longer observed by this view.
         m_time->advance(QueryCache::kGcTime);
@@ -305,7 +361,7 @@ private slots:
         const test::LogCapture log;
         auto featured = options(roomList(QStringLiteral("featured")), QStringLiteral("featured"));
         featured.keepPreviousData = true;
-        QueryObserver& rooms = observe(featured);
+        TypedQueryObserver<QJsonValue>& rooms = observe(featured);
         m_service->script = {test::ScriptedFetch::failure(ErrorKind::NotFound)};
         auto sports = featured;
         sports.key = roomList(QStringLiteral("sports"));
@@ -336,8 +392,8 @@ private slots:
     }
 
     void clearDropsEveryAnswerAndReloadsWhatIsShown() {
-        QueryObserver& zones = observe(options(kZones, QStringLiteral("zones")));
-        m_cache->setData(kSettings, QJsonValue(QStringLiteral("cached")));
+        TypedQueryObserver<QJsonValue>& zones = observe(options(kZones, QStringLiteral("zones")));
+        m_cache->setQueryData(kSettings, QJsonValue(QStringLiteral("cached")));
         m_service->hold = true;
         zones.refetch(); // a fetch in flight when the user refreshes
 
@@ -348,34 +404,77 @@ private slots:
         QCOMPARE(m_service->calls().size(), 3);
 
         m_service->release(); // the answer begun before the refresh is not taken
-        QCOMPARE(zones.data(), std::optional(answerOf(3)));
+        QCOMPARE(shown(zones), std::optional(answerOf(3)));
     }
 
-    void setDataServesObserversAsFresh() {
-        QVERIFY(!m_cache->updateData(kZones, [](const QJsonValue&) { return QJsonValue(1); }));
-        QVERIFY(!m_cache->contains(kZones));
-        m_cache->setData(kZones, QJsonValue(QStringLiteral("saved")));
-        const QueryObserver& zones = observe(options(kZones, QStringLiteral("zones")));
+    void setQueryDataServesObserversAsFresh() {
+        m_cache->setQueryData(kZones, QJsonValue(QStringLiteral("saved")));
+        const TypedQueryObserver<QJsonValue>& zones = observe(options(kZones, QStringLiteral("zones")));
         QVERIFY(m_service->calls().isEmpty());
-        QCOMPARE(zones.data(), std::optional(QJsonValue(QStringLiteral("saved"))));
+        QCOMPARE(shown(zones), std::optional(QJsonValue(QStringLiteral("saved"))));
+    }
 
-        QSignalSpy changed(&zones, &QueryObserver::changed);
-        QVERIFY(m_cache->updateData(
-            kZones, [](const QJsonValue& held) { return QJsonValue(held.toString() + "!"); }));
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(zones.data(), std::optional(QJsonValue(QStringLiteral("saved!"))));
+    // How a live event patches what a view shows.
+    void setQueryDataPatchesTheHeldRecord_data() {
+        QTest::addColumn<QString>("patch");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("new record") << "record" << true;
+        QTest::newRow("optional record") << "optional" << true;
+        QTest::newRow("no change") << "none" << false;
+        QTest::newRow("record of another type") << "json" << false;
+        QTest::newRow("key holds nothing") << "other key" << false;
+    }
+    void setQueryDataPatchesTheHeldRecord() {
+        QFETCH(QString, patch);
+        QFETCH(bool, applied);
+        const TypedQueryObserver<Tally>& tally = observe(tallies(kZones));
+        const std::shared_ptr<const Tally> before = tally.sharedData();
+        QSignalSpy changed(&tally, &QueryObserver::changed);
+        const auto plusTen = [](const Tally& held) {
+            return Tally{held.call + 10};
+        };
+        m_time->advance(20000ms);
+
+        bool answered = false;
+        if (patch == u"record") {
+            answered = m_cache->setQueryData<Tally>(kZones, plusTen);
+        } else if (patch == u"optional") {
+            answered = m_cache->setQueryData<Tally>(
+                kZones, [&](const Tally& held) { return std::optional(plusTen(held)); });
+        } else if (patch == u"none") {
+            answered = m_cache->setQueryData<Tally>(
+                kZones, [](const Tally&) -> std::optional<Tally> { return std::nullopt; });
+        } else if (patch == u"json") {
+            answered =
+                m_cache->setQueryData<QJsonValue>(kZones, [](const QJsonValue&) { return QJsonValue(1); });
+        } else {
+            answered = m_cache->setQueryData<Tally>(kSettings, plusTen);
+        }
+        QCOMPARE(answered, applied);
+        QCOMPARE(changed.size(), applied ? 1 : 0);
+        QCOMPARE(tally.status(), QueryStatus::Value::Success);
+        QCOMPARE(tally.data()->call, applied ? 11 : 1);
+        QCOMPARE(m_cache->data<Tally>(kZones)->call, applied ? 11 : 1);
+        QCOMPARE(before->call, 1);
+        QVERIFY(!m_cache->contains(kSettings));
+
+        // A patch is not a new answer: the answer still goes stale from when it was fetched.
+        m_time->advance(10000ms);
+        observe(tallies(kZones));
+        QCOMPARE(m_service->calls().size(), 2);
+        QCOMPARE(tally.data()->call, 2);
     }
 
     void successfulFetchAnnouncesItsKey() {
         const test::LogCapture log;
         QSignalSpy fetched(m_cache.get(), &QueryCache::fetched);
         m_service->script = {test::ScriptedFetch::failure(ErrorKind::NotFound)};
-        QueryObserver& settings = observe(options(kSettings, QStringLiteral("settings")));
+        TypedQueryObserver<QJsonValue>& settings = observe(options(kSettings, QStringLiteral("settings")));
         QCOMPARE(fetched.size(), 0);
         settings.refetch();
         QCOMPARE(fetched.size(), 1);
         QCOMPARE(fetched.front().front().value<QueryKey>(), kSettings);
-        m_cache->setData(kSettings, QJsonValue(1));
+        m_cache->setQueryData(kSettings, QJsonValue(1));
         QCOMPARE(fetched.size(), 1);
     }
 };

@@ -80,10 +80,11 @@ private slots:
     }
 
     void successInvalidatesItsQueries() {
-        QueryObserver bans(*m_cache);
-        bans.setQuery(QueryOptions{.key = kBans, .fetch = m_service->fetcher(QStringLiteral("bans"))});
-        QueryObserver zones(*m_cache);
-        zones.setQuery(QueryOptions{.key = kZones, .fetch = m_service->fetcher(QStringLiteral("zones"))});
+        TypedQueryObserver<QJsonValue> bans(*m_cache);
+        bans.setQuery(Query<QJsonValue>{.key = kBans, .fetch = m_service->fetcher(QStringLiteral("bans"))});
+        TypedQueryObserver<QJsonValue> zones(*m_cache);
+        zones.setQuery(
+            Query<QJsonValue>{.key = kZones, .fetch = m_service->fetcher(QStringLiteral("zones"))});
         const auto ban = makeBan();
         QSignalSpy succeeded(ban.get(), &Mutation::succeeded);
         const test::LogCapture log;
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(run), Result<QJsonValue>(QJsonObject{{QStringLiteral("call"), 3}}));
         // Only the ban lists were fetched again, at once, though still fresh.
         QCOMPARE(m_service->calls(), (QStringList{"bans", "zones", "ban", "bans"}));
-        QCOMPARE(bans.data(), std::optional(QJsonValue(QJsonObject{{QStringLiteral("call"), 4}})));
+        QVERIFY(bans.data());
+        QCOMPARE(*bans.data(), QJsonValue(QJsonObject{{QStringLiteral("call"), 4}}));
         QVERIFY(log.records().empty());
     }
 

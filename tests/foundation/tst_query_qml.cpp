@@ -45,7 +45,7 @@ private slots:
         QueryCache cache(time, time);
         test::ScriptedFetch service;
         service.hold = true;
-        QueryObserver zones(cache);
+        TypedQueryObserver<QJsonValue> zones(cache);
         Mutation save(cache,
                       MutationOptions{.key = {QStringLiteral("save")}, .action = service.action("save")});
 
@@ -54,12 +54,13 @@ private slots:
         QQmlComponent component(&engine);
         component.setData(kView, QUrl(QStringLiteral("qrc:/QueryView.qml")));
         QVERIFY2(!component.isError(), qPrintable(component.errorString()));
-        const std::unique_ptr<QObject> view(
-            component.createWithInitialProperties({{QStringLiteral("query"), QVariant::fromValue(&zones)},
-                                                   {QStringLiteral("save"), QVariant::fromValue(&save)}}));
+        const std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{QStringLiteral("query"), QVariant::fromValue<QueryObserver*>(&zones)},
+             {QStringLiteral("save"), QVariant::fromValue(&save)}}));
         QVERIFY(view);
 
-        zones.setQuery(QueryOptions{.key = {QStringLiteral("zones")}, .fetch = service.fetcher("zones")});
+        zones.setQuery(
+            Query<QJsonValue>{.key = {QStringLiteral("zones")}, .fetch = service.fetcher("zones")});
         QVERIFY(view->property("loading").toBool());
         QVERIFY(view->property("fetching").toBool());
         service.release();

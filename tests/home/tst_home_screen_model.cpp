@@ -211,15 +211,102 @@ private slots:
         QCOMPARE(f.model->roomCountText(), QStringLiteral("3 Rooms"));
     }
 
+    // A record that does not decode fails its query with the field's path; nothing of it shows.
+    void malformedAnswerFailsWithItsFieldPath_data() {
+        QTest::addColumn<bool>("zones");
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<QString>("field");
+        QJsonObject noId = test::zoneJson("eg", "Egypt", "مصر", 2, 0);
+        noId.remove("id");
+        QJsonObject textCount = test::zoneJson("sa", "Saudi Arabia", "السعودية", 3, 12);
+        textCount.insert("roomCount", "3");
+        QJsonObject full = test::roomJson(2, "Cairo Coffee", 3, 0);
+        QJsonObject badId = test::roomJson(1, "Riyadh Nights");
+        badId.insert("id", "room-1");
+        QJsonObject noTotal = test::roomPage(threeRooms());
+        noTotal.remove("total");
+        const QJsonObject sa = test::zoneJson("sa", "Saudi Arabia", "السعودية", 3, 12);
+        QTest::newRow("zone missing id") << true << QJsonValue(QJsonArray{sa, noId}) << "1.id";
+        QTest::newRow("zone count as text") << true << QJsonValue(QJsonArray{textCount}) << "0.roomCount";
+        QTest::newRow("room with capacity 0")
+            << false << QJsonValue(test::roomPage({test::roomJson(1, "Riyadh Nights"), full}))
+            << "items.1.capacity";
+        QTest::newRow("room id not a UUID") << false << QJsonValue(test::roomPage({badId})) << "items.0.id";
+        QTest::newRow("page without total") << false << QJsonValue(noTotal) << "total";
+    }
+    void malformedAnswerFailsWithItsFieldPath() {
+        QFETCH(bool, zones);
+        QFETCH(QJsonValue, answer);
+        QFETCH(QString, field);
+        Fixture f;
+        f.server.answer(zones ? kZones : kRooms, ScriptedReply::json(200, answer));
+        f.model = f.parts.open();
+        QTRY_COMPARE(zones ? f.model->zonesState() : f.model->roomsState(), State::Failed);
+        const AppError error = zones ? f.model->zonesError() : f.model->roomsError();
+        QCOMPARE(error.kind, ErrorKind::Validation);
+        QVERIFY2(error.fieldErrors.contains(field), qPrintable(error.fieldErrors.keys().join(u' ')));
+        QCOMPARE(f.server.count(zones ? kZones : kRooms), 1); // not retried
+        if (zones) {
+            QCOMPARE(f.model->zones()->rowCount(), 0);
+            QCOMPARE(f.model->footerUsersText(), QStringLiteral("0 Users"));
+            QCOMPARE(f.model->headerTitle(), QString());
+            QTRY_COMPARE(f.model->roomsState(), State::Ready);
+        } else {
+            QCOMPARE(f.model->rooms()->rowCount(), 0);
+            QVERIFY(f.model->roomCountText().isEmpty());
+            QTRY_COMPARE(f.model->zonesState(), State::Ready);
+        }
+    }
+
+    void failedBackgroundRefetchKeepsTheList_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("not found") << 404 << QJsonValue(QJsonObject{}) << int(ErrorKind::NotFound);
+        QTest::newRow("room with capacity 0")
+            << 200 << QJsonValue(test::roomPage({test::roomJson(1, "Riyadh Nights", 5, 0)}))
+            << int(ErrorKind::Validation);
+    }
     void failedBackgroundRefetchKeepsTheList() {
+        QFETCH(int, status);
+        QFETCH(QJsonValue, answer);
+        QFETCH(int, kind);
         Fixture f;
         f.open();
-        f.server.answer(kRooms, ScriptedReply::json(404, QJsonObject{}));
+        const QList<Room> shown = f.model->rooms()->rooms();
+        f.server.answer(kRooms, ScriptedReply::json(status, answer));
         f.parts.time.advance(30000ms);
-        QTRY_COMPARE(f.model->roomsError().kind, ErrorKind::NotFound);
+        QTRY_COMPARE(f.model->roomsError().kind, ErrorKind(kind));
         QCOMPARE(f.model->roomsState(), State::Ready);
-        QCOMPARE(f.shownRoomIds().size(), 3);
+        QCOMPARE(f.model->rooms()->rooms(), shown);
+        QCOMPARE(f.model->roomCountText(), QStringLiteral("3 Rooms"));
         QVERIFY(!f.model->dimmed());
+    }
+
+    // Live events patch the held records; the screen follows without asking the service.
+    void patchedRecordsReachTheScreen() {
+        Fixture f;
+        f.open();
+        const auto requests = f.server.requests().size();
+        QVERIFY(f.parts.cache.setQueryData<Page<Room>>(roomListKey(f.model->roomListParams()),
+                                                       [](const Page<Room>& held) {
+                                                           Page<Room> page = held;
+                                                           page.items[1].onlineCount = 42;
+                                                           return page;
+                                                       }));
+        QCOMPARE(f.model->rooms()->index(1).data(RoomListModel::OnlineTextRole).toString(),
+                 QStringLiteral("42"));
+        QCOMPARE(f.model->rooms()->index(1).data(RoomListModel::OnlineTooltipRole).toString(),
+                 QStringLiteral("42 / 50"));
+
+        QVERIFY(f.parts.cache.setQueryData<QList<Zone>>(zonesKey(), [](const QList<Zone>& held) {
+            QList<Zone> zones = held;
+            zones[2].onlineCount = 30;
+            return zones;
+        }));
+        QCOMPARE(f.model->footerUsersText(), QStringLiteral("42 Users"));
+        QVERIFY(f.model->anyoneOnline());
+        QCOMPARE(f.server.requests().size(), requests);
     }
 
     void previousListIsDimmedWhileNewParametersLoad() {

@@ -38,14 +38,16 @@ bool QueryCache::contains(const QueryKey& key) const {
     return find(keyHash(key)) != nullptr;
 }
 
-std::optional<QJsonValue> QueryCache::data(const QueryKey& key) const {
+QueryValue QueryCache::heldValue(const QueryKey& key) const {
     const Entry* entry = find(keyHash(key));
-    return entry ? entry->state.data : std::nullopt;
+    return entry ? entry->state.data : QueryValue();
 }
 
-void QueryCache::setData(const QueryKey& key, QJsonValue data) {
+void QueryCache::setValue(const QueryKey& key, QueryValue value) {
     Entry& entry = entryFor(key);
-    entry.state.data = std::move(data);
+    Q_ASSERT_X(!entry.state.data || entry.state.data.type() == value.type(), "QueryCache::setQueryData",
+               "a key holds one record type");
+    entry.state.data = std::move(value);
     entry.state.updatedAt = m_clock.now();
     entry.state.status = QueryStatus::Value::Success;
     entry.state.error.reset();
@@ -55,12 +57,17 @@ void QueryCache::setData(const QueryKey& key, QJsonValue data) {
     notify(keyHash(key));
 }
 
-bool QueryCache::updateData(const QueryKey& key, const std::function<QJsonValue(const QJsonValue&)>& update) {
-    Entry* entry = find(keyHash(key));
+bool QueryCache::updateValue(const QueryKey& key,
+                             const std::function<QueryValue(const QueryValue&)>& update) {
+    const QString hash = keyHash(key);
+    Entry* entry = find(hash);
     if (!entry || !entry->state.data)
         return false;
-    entry->state.data = update(*entry->state.data);
-    notify(keyHash(key));
+    QueryValue next = update(entry->state.data);
+    if (!next)
+        return false;
+    entry->state.data = std::move(next);
+    notify(hash);
     return true;
 }
 
@@ -216,12 +223,12 @@ void QueryCache::attempt(const QString& hash, quint64 run) {
     // The fetcher may be a coroutine lambda whose captures its frame reads: keep it alive until
     // the attempt settles, even if the entry goes away first.
     auto fetch = std::make_shared<QueryFetcher>(entry->fetch);
-    QCoro::connect((*fetch)(), this, [this, hash, run, fetch](Result<QJsonValue> result) {
+    QCoro::connect((*fetch)(), this, [this, hash, run, fetch](Result<QueryValue> result) {
         settleAttempt(hash, run, std::move(result));
     });
 }
 
-void QueryCache::settleAttempt(const QString& hash, quint64 run, Result<QJsonValue> result) {
+void QueryCache::settleAttempt(const QString& hash, quint64 run, Result<QueryValue> result) {
     Entry* entry = find(hash);
     if (!entry || entry->run != run)
         return; // superseded, reset or dropped meanwhile

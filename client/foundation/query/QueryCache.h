@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "foundation/query/QueryOptions.h"
+#include "foundation/query/Query.h"
 #include "foundation/query/QueryStatus.h"
 #include "foundation/timing/Clock.h"
 #include "foundation/timing/Timer.h"
 
 #include <QObject>
+#include <concepts>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,10 +18,11 @@ namespace tarnwick {
 
 class QueryObserver;
 
-/// The window's cache of answers read from the service, keyed by JSON lists. Observers
-/// (QueryObserver) read through it: an answer is fresh for its stale time, then fetched again
-/// when next observed; one fetch runs per key at a time; retryable failures are tried again;
-/// answers nobody observes are dropped after the gc time. Each window owns one.
+/// The window's cache of answers read from the service, keyed by JSON lists, each held as the
+/// record its fetch decoded (one record type per key). Observers (TypedQueryObserver) read
+/// through it: an answer is fresh for its stale time, then fetched again when next observed; one
+/// fetch runs per key at a time; retryable failures are tried again; answers nobody observes are
+/// dropped after the gc time. Each window owns one.
 class QueryCache : public QObject {
     Q_OBJECT
 
@@ -31,13 +34,31 @@ public:
 
     /// Whether an entry exists for exactly this key.
     bool contains(const QueryKey& key) const;
-    /// The answer held for the key, if any.
-    std::optional<QJsonValue> data(const QueryKey& key) const;
-    /// Replaces the answer (for example with the answer of a saved change); it counts as fresh.
-    void setData(const QueryKey& key, QJsonValue data);
-    /// Rewrites the held answer (for example a patch from a live event); nothing happens, and
-    /// false is answered, while the key holds no answer.
-    bool updateData(const QueryKey& key, const std::function<QJsonValue(const QJsonValue&)>& update);
+    /// The record held for the key; null when there is none or it is not a `T`.
+    template <class T> std::shared_ptr<const T> data(const QueryKey& key) const {
+        return heldValue(key).template share<T>();
+    }
+    /// Replaces the record (for example with the answer of a saved change); it counts as fresh.
+    template <class T> void setQueryData(const QueryKey& key, T record) {
+        setValue(key, QueryValue::of(std::move(record)));
+    }
+    /// Rewrites the held record with `update(const T&)`, which answers the new record, or
+    /// std::nullopt to leave it as it is (a live event about something the answer lacks).
+    /// Freshness and status stay. False, and nothing happens, while the key holds no `T`.
+    template <class T, class F>
+    requires std::invocable<F&, const T&>
+    bool setQueryData(const QueryKey& key, F&& update) {
+        return updateValue(key, [&update](const QueryValue& held) {
+            const T* record = held.get<T>();
+            if (!record)
+                return QueryValue();
+            auto next = std::invoke(update, *record);
+            if constexpr (std::is_same_v<decltype(next), std::optional<T>>)
+                return next ? QueryValue::of<T>(std::move(*next)) : QueryValue();
+            else
+                return QueryValue::of<T>(std::move(next));
+        });
+    }
 
     /// Marks every query under the prefix stale and fetches again those that are observed.
     void invalidate(const QueryKey& prefix);
@@ -56,7 +77,7 @@ public:
     bool networkOnline() const { return m_networkOnline; }
 
 signals:
-    /// A fetch of the key succeeded (not sent for setData).
+    /// A fetch of the key succeeded (not sent for setQueryData).
     void fetched(const tarnwick::QueryKey& key);
     void windowVisibleChanged(bool visible);
 
@@ -78,6 +99,11 @@ private:
     /// change is not kept.
     enum class FetchMode { IfIdle, Restart };
 
+    QueryValue heldValue(const QueryKey& key) const;
+    void setValue(const QueryKey& key, QueryValue value);
+    /// `update` answers the new value, or an empty one for no change.
+    bool updateValue(const QueryKey& key, const std::function<QueryValue(const QueryValue&)>& update);
+
     // Called by observers.
     const QueryState* stateOf(const QueryKey& key) const;
     void observe(QueryObserver& observer);
@@ -93,7 +119,7 @@ private:
 
     void startFetch(const QString& hash, FetchMode mode);
     void attempt(const QString& hash, quint64 run);
-    void settleAttempt(const QString& hash, quint64 run, Result<QJsonValue> result);
+    void settleAttempt(const QString& hash, quint64 run, Result<QueryValue> result);
     void stopRun(Entry& entry);
     void scheduleGc(Entry& entry);
     /// Tells the entry's observers that its state changed; they may change the cache in turn,

@@ -17,11 +17,11 @@ QueryObserver::~QueryObserver() {
     leaveQuery();
 }
 
-void QueryObserver::setQuery(QueryOptions options) {
+void QueryObserver::observeQuery(QueryOptions options) {
     if (!m_cache)
         return;
     if (!m_options || m_options->key != options.key) {
-        std::optional<QJsonValue> previous = options.keepPreviousData ? m_data : std::nullopt;
+        QueryValue previous = options.keepPreviousData ? m_data : QueryValue();
         leaveQuery();
         m_placeholder = std::move(previous);
     }
@@ -41,10 +41,10 @@ void QueryObserver::entryChanged() {
     const QueryState state = held ? *held : QueryState{};
     // The previous key's answer stands in only until this key settles either way.
     if (state.status != QueryStatus::Value::Loading)
-        m_placeholder.reset();
+        m_placeholder = {};
     const bool isPlaceholder = !state.data && m_placeholder;
     const auto status = isPlaceholder ? QueryStatus::Value::Success : state.status;
-    const std::optional<QJsonValue> data = isPlaceholder ? m_placeholder : state.data;
+    const QueryValue data = isPlaceholder ? m_placeholder : state.data;
     if (status == m_status && data == m_data && state.error == m_error && state.fetching == m_fetching &&
         isPlaceholder == m_isPlaceholder)
         return;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "foundation/errors/AppError.h"
+#include "foundation/query/QueryValue.h"
 
-#include <QJsonValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -24,7 +24,7 @@ Q_ENUM_NS(Value)
 /// What the cache holds for one key.
 struct QueryState {
     QueryStatus::Value status = QueryStatus::Value::Loading;
-    std::optional<QJsonValue> data;
+    QueryValue data;
     std::optional<AppError> error;
     std::chrono::milliseconds updatedAt{0}; ///< when `data` arrived
     bool invalidated = false;               ///< stale whatever its age

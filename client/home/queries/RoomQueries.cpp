@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "home/queries/RoomQueries.h"
 
-#include "foundation/errors/Normalize.h"
 #include "foundation/http/HttpClient.h"
-#include "home/records/Room.h"
-#include "home/records/Zone.h"
 
 namespace tarnwick {
 namespace {
@@ -14,19 +11,13 @@ const QueryKeys& roomKeys() {
     return keys;
 }
 
-// The cache keeps the answer as JSON; it is checked against its record before it gets there, so
-// a malformed answer is a failed fetch rather than a screen that shows nothing.
+// The answer is decoded here, once: the cache holds the record, and one that does not decode
+// fails the fetch like any other error.
 template <class F>
-AsyncResult<QJsonValue> fetchChecked(HttpClient& http, const Translator& translator, QString endpoint,
-                                     QueryParams params, F decode) {
+auto fetchDecoded(HttpClient& http, const QString& endpoint, QueryParams params, F decode) {
     RequestOptions options = optionsFor(Authorization::None);
     options.params = std::move(params);
-    Result<QJsonValue> answer = co_await http.get(apiPath(endpoint), std::move(options));
-    if (!answer)
-        co_return answer;
-    if (const auto record = decodeJson(*answer, decode); !record)
-        co_return std::unexpected(normalize(record.error(), translator));
-    co_return answer;
+    return http.get(apiPath(endpoint), std::move(decode), std::move(options));
 }
 
 QueryParams roomListRequest(const RoomListParams& params) {
@@ -41,8 +32,8 @@ QueryParams roomListRequest(const RoomListParams& params) {
     };
 }
 
-QueryOptions directoryQuery(QueryKey key, QueryFetcher fetch) {
-    return QueryOptions{
+template <class T> Query<T> directoryQuery(QueryKey key, std::function<AsyncResult<T>()> fetch) {
+    return Query<T>{
         .key = std::move(key),
         .fetch = std::move(fetch),
         .staleTime = kDirectoryFreshTime,
@@ -67,19 +58,18 @@ QueryKey roomListKey(const RoomListParams& params) {
     return roomKeys().scope({QStringLiteral("list"), zone, params.search, 1, QJsonValue::Null});
 }
 
-QueryOptions zonesQuery(HttpClient& http, const Translator& translator) {
-    return directoryQuery(zonesKey(), [&http, &translator] {
-        return fetchChecked(http, translator, QStringLiteral("zones.list"), {}, decodeZones);
-    });
+Query<QList<Zone>> zonesQuery(HttpClient& http) {
+    return directoryQuery<QList<Zone>>(
+        zonesKey(), [&http] { return fetchDecoded(http, QStringLiteral("zones.list"), {}, decodeZones); });
 }
 
-QueryOptions roomListQuery(HttpClient& http, const Translator& translator, const RoomListParams& params) {
-    QueryOptions options =
-        directoryQuery(roomListKey(params), [&http, &translator, request = roomListRequest(params)] {
-            return fetchChecked(http, translator, QStringLiteral("rooms.list"), request, decodeRoomPage);
+Query<Page<Room>> roomListQuery(HttpClient& http, const RoomListParams& params) {
+    Query<Page<Room>> query =
+        directoryQuery<Page<Room>>(roomListKey(params), [&http, request = roomListRequest(params)] {
+            return fetchDecoded(http, QStringLiteral("rooms.list"), request, decodeRoomPage);
         });
-    options.keepPreviousData = true;
-    return options;
+    query.keepPreviousData = true;
+    return query;
 }
 
 } // namespace tarnwick

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "foundation/query/QueryOptions.h"
+#include "foundation/json/PageEnvelope.h"
+#include "foundation/query/Query.h"
+#include "home/records/Room.h"
+#include "home/records/Zone.h"
 
 #include <QString>
 #include <chrono>
@@ -10,7 +13,6 @@
 namespace tarnwick {
 
 class HttpClient;
-class Translator;
 
 /// How long the directory's answers count as fresh, and how often they are fetched again while
 /// the window is on screen.
@@ -35,10 +37,10 @@ QueryKey zonesKey();
 /// ["rooms", "list", zone or null, search, 1, null]
 QueryKey roomListKey(const RoomListParams& params);
 
-/// GET /zones, checked to be a list of zones.
-QueryOptions zonesQuery(HttpClient& http, const Translator& translator);
-/// GET /rooms for the parameters, page 1 of 100, checked to be a page of rooms. While a new
-/// key loads, the previous answer stays on show.
-QueryOptions roomListQuery(HttpClient& http, const Translator& translator, const RoomListParams& params);
+/// GET /zones, decoded into zones; an answer that is not a list of zones fails the query.
+Query<QList<Zone>> zonesQuery(HttpClient& http);
+/// GET /rooms for the parameters, page 1 of 100, decoded into a page of rooms. While a new key
+/// loads, the previous page stays on show.
+Query<Page<Room>> roomListQuery(HttpClient& http, const RoomListParams& params);
 
 } // namespace tarnwick

@@ -8,18 +8,6 @@
 #include "home/zones/ZonePicture.h"
 
 namespace tarnwick {
-namespace {
-
-// The cache only keeps answers that decoded when they arrived, so a failure here cannot happen;
-// should it ever, the screen shows an empty list rather than stale rows.
-template <class F> auto decodedOrEmpty(const QueryObserver& query, F decode) {
-    using Record = std::invoke_result_t<F&, const JsonReader&>;
-    if (!query.hasData())
-        return Record{};
-    return decodeJson(*query.data(), decode).value_or(Record{});
-}
-
-} // namespace
 
 HomeScreenModel::HomeScreenModel(HomeScreenDependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -43,9 +31,9 @@ HomeScreenModel::HomeScreenModel(HomeScreenDependencies dependencies, QObject* p
     connect(&m_roomsQuery, &QueryObserver::changed, this, &HomeScreenModel::showRooms);
 
     m_zones.setSelected(m_selectedZone);
-    m_zonesQuery.setQuery(zonesQuery(m_deps.http, m_deps.translator));
+    m_zonesQuery.setQuery(zonesQuery(m_deps.http));
     m_params = tarnwick::roomListParams(preferences.favoritesMode(), m_search.settled(), m_selectedZone);
-    m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_deps.translator, m_params));
+    m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_params));
 }
 
 bool HomeScreenModel::sidebarVisible() const {
@@ -123,18 +111,20 @@ void HomeScreenModel::followParameters() {
         tarnwick::roomListParams(m_deps.preferences.favoritesMode(), m_search.settled(), m_selectedZone);
     if (params != m_params) {
         m_params = params;
-        m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_deps.translator, m_params));
+        m_roomsQuery.setQuery(roomListQuery(m_deps.http, m_params));
     }
     emit changed();
 }
 
 void HomeScreenModel::showZones() {
-    m_zones.setZones(decodedOrEmpty(m_zonesQuery, decodeZones));
+    const QList<Zone>* zones = m_zonesQuery.data();
+    m_zones.setZones(zones ? *zones : QList<Zone>());
     emit changed();
 }
 
 void HomeScreenModel::showRooms() {
-    QList<Room> rooms = decodedOrEmpty(m_roomsQuery, decodeRoomPage).items;
+    const Page<Room>* page = m_roomsQuery.data();
+    QList<Room> rooms = page ? page->items : QList<Room>();
     // Favourites come from the answer, in its order: ids the answer lacks never show.
     if (m_deps.preferences.favoritesMode())
         rooms.removeIf([this](const Room& room) { return !m_deps.favorites.contains(room.id); });

@@ -119,8 +119,8 @@ private:
     SearchDebounce m_search;
     QString m_selectedZone = kFeaturedZoneId;
     RoomListParams m_params;
-    QueryObserver m_zonesQuery;
-    QueryObserver m_roomsQuery;
+    TypedQueryObserver<QList<Zone>> m_zonesQuery;
+    TypedQueryObserver<Page<Room>> m_roomsQuery;
     ZoneListModel m_zones;
     RoomListModel m_rooms;
 };
