@@ -2,7 +2,6 @@
 #include "foundation/account/LiveChannel.h"
 
 #include "foundation/logging/Logger.h"
-#include "foundation/settings/Constants.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

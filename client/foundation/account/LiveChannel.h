@@ -20,6 +20,14 @@ class QWebSocket;
 
 namespace tarnwick {
 
+/// Timing of the account live channel; reconnection attempts are unlimited.
+struct LiveConnectionConstants {
+    static constexpr int baseDelayMs = 1000;
+    static constexpr int maxDelayMs = 30000;
+    static constexpr int heartbeatIntervalMs = 25000;
+    static constexpr int heartbeatTimeoutMs = 10000;
+};
+
 enum class LiveStatus { Idle, Connecting, Open, Reconnecting, Closed, Error };
 
 /// "idle", "connecting", "open", "reconnecting", "closed", "error"

@@ -4,13 +4,19 @@
 #include "foundation/async/Task.h"
 #include "foundation/query/QueryKey.h"
 #include "foundation/query/QueryValue.h"
-#include "foundation/settings/Constants.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
 namespace tarnwick {
+
+/// Defaults of the query cache.
+struct QueryDefaults {
+    static constexpr int staleTimeMs = 30000;
+    static constexpr int gcTimeMs = 300000;
+    static constexpr int retryCount = 2;
+};
 
 /// A fresh time for answers that stay fresh until invalidated.
 inline constexpr std::chrono::milliseconds kNeverStale = std::chrono::milliseconds::max();
@@ -49,7 +55,7 @@ struct QueryOptions {
 namespace detail {
 
 // A free coroutine, so the typed fetch lives in the frame for as long as its answer is awaited.
-template <class T> AsyncResult<QueryValue> fetchHeld(std::function<AsyncResult<T>()> fetch) {
+template <class T> [[nodiscard]] AsyncResult<QueryValue> fetchHeld(std::function<AsyncResult<T>()> fetch) {
     Result<T> record = co_await fetch();
     if (!record)
         co_return std::unexpected(std::move(record.error()));

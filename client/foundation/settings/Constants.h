@@ -15,19 +15,4 @@ struct AppConstants {
     QString storageNamespace = QStringLiteral("tarnwick");
 };
 
-/// Defaults of the query cache.
-struct QueryDefaults {
-    static constexpr int staleTimeMs = 30000;
-    static constexpr int gcTimeMs = 300000;
-    static constexpr int retryCount = 2;
-};
-
-/// Timing of the account live channel; reconnection attempts are unlimited.
-struct LiveConnectionConstants {
-    static constexpr int baseDelayMs = 1000;
-    static constexpr int maxDelayMs = 30000;
-    static constexpr int heartbeatIntervalMs = 25000;
-    static constexpr int heartbeatTimeoutMs = 10000;
-};
-
 } // namespace tarnwick
