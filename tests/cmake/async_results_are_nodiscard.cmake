@@ -7,7 +7,7 @@ set(offenders "")
 foreach(header IN LISTS headers)
   # A declaration: the result type, then a name and its opening parenthesis (not a parameter).
   file(STRINGS ${header} lines
-       REGEX "^[ \t]*((virtual|static|inline|friend)[ \t]+)*(AsyncResult<|QCoro::Task<)[^()]*>[ \t]+[A-Za-z_][A-Za-z0-9_]*\\(")
+       REGEX "^[ \t]*(template[ \t]*<[^<>]*>[ \t]*)?((virtual|static|inline|friend)[ \t]+)*(AsyncResult<|QCoro::Task<)[^()]*>[ \t]+[A-Za-z_][A-Za-z0-9_]*\\(")
   foreach(line IN LISTS lines)
     # file(STRINGS) splits a line at its semicolons; the declaration is the first piece.
     if(NOT line MATCHES "(AsyncResult<|QCoro::Task<)")

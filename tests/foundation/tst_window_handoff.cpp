@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FakeWindowSystem.h"
-#include "ManualScheduler.h"
+#include "HandoverFixture.h"
 #include "foundation/errors/ToastQueue.h"
 #include "foundation/handover/RoomWindowHandover.h"
 #include "foundation/handover/SecondaryWindowLink.h"
@@ -15,44 +14,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRoom = "0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e";
-const QString kOtherRoom = "7e1d2c3b-4a59-4687-8a9b-0c1d2e3f4a5b";
-
-JoinResponse joinAnswer(const QString& roomId = kRoom) {
-    return JoinResponse{
-        .sessionToken = "room-token",
-        .expiresAt = 1'900'000'000'000,
-        .roomId = roomId,
-        .roomTitle = "Lobby",
-        .identity = {"3b241101-e2bb-4255-8caf-4136c566a962", "Sam", JoinMode::Member, AccountRank::Admin,
-                     false},
-    };
-}
-
-SessionHandoff handoff(std::optional<qint64> expiresAt, const QString& roomId = kRoom) {
-    return SessionHandoff{
-        .roomId = roomId,
-        .roomName = "Lobby",
-        .meId = "3b241101-e2bb-4255-8caf-4136c566a962",
-        .meName = "Sam",
-        .mode = JoinMode::Member,
-        .rank = AccountRank::Admin,
-        .avatarIndex = 4,
-        .sessionToken = "room-token",
-        .expiresAt = expiresAt,
-    };
-}
-
-/// One window's page with its own service, on a shared fake window system and a manual clock.
-struct PageUnderTest {
-    PageUnderTest(test::FakeWindowSystem& system, test::ManualScheduler& time, const WindowAddress& address)
-        : windows(labelFor(address), &system)
-        , page(windows, time, time, routeFor(address)) {
-        page.start();
-    }
-    WindowService windows;
-    WindowPage page;
-};
+using test::handoff;
+using test::joinAnswer;
+using test::kOtherRoom;
+using test::kRoom;
+using test::PageUnderTest;
 
 } // namespace
 

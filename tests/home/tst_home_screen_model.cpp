@@ -2,6 +2,7 @@
 #include "HomeFixture.h"
 #include "TestHttpServer.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 using namespace tarnwick;
@@ -30,6 +31,9 @@ struct Fixture {
     test::TestHttpServer server;
     test::HomeParts parts{server.baseUrl()};
     std::unique_ptr<HomeScreenModel> model;
+    // Every change of the two list models is checked against the model rules as it happens.
+    std::unique_ptr<QAbstractItemModelTester> zonesTester;
+    std::unique_ptr<QAbstractItemModelTester> roomsTester;
 
     explicit Fixture(const QJsonArray& zones = demoZones(), const QJsonArray& rooms = threeRooms()) {
         server.answer(kZones, ScriptedReply::json(200, zones));
@@ -39,6 +43,10 @@ struct Fixture {
     /// Opens the screen and waits for both lists.
     void open(const QLocale& locale = QLocale::c()) {
         model = parts.open(locale);
+        zonesTester = std::make_unique<QAbstractItemModelTester>(
+            model->zones(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        roomsTester = std::make_unique<QAbstractItemModelTester>(
+            model->rooms(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         waitFetches(2);
     }
     void waitFetches(int total) const { QTRY_COMPARE(parts.fetched.size(), total); }

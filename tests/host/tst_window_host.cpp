@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "HandoverFixture.h"
 #include "QmlWarningGuard.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
@@ -11,18 +12,8 @@ using namespace tarnwick;
 
 namespace {
 
-const QString kRoom = QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e");
-
-JoinResponse joinAnswer() {
-    return JoinResponse{
-        .sessionToken = QStringLiteral("room-token"),
-        .expiresAt = 4'000'000'000'000,
-        .roomId = kRoom,
-        .roomTitle = QStringLiteral("Lobby"),
-        .identity = {QStringLiteral("3b241101-e2bb-4255-8caf-4136c566a962"), QStringLiteral("Sam"),
-                     JoinMode::Guest, std::nullopt, false},
-    };
-}
+using test::joinAnswer;
+using test::kRoom;
 
 } // namespace
 
