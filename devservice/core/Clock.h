@@ -13,8 +13,6 @@ namespace tarnwick::devservice {
 /// reused.
 class Clock : public Scheduler {
 public:
-    using TimerId = TaskId;
-
     /// The current time in UTC.
     virtual QDateTime now() const = 0;
 };
@@ -23,10 +21,10 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    TaskId after(std::chrono::milliseconds delay, std::function<void()> task) override {
         return m_timers.after(delay, std::move(task));
     }
-    void cancel(TimerId id) override { m_timers.cancel(id); }
+    void cancel(TaskId id) override { m_timers.cancel(id); }
 
 private:
     TimerScheduler m_timers;

@@ -17,10 +17,10 @@ public:
         : m_start(std::move(start)) {}
 
     QDateTime now() const override { return m_start.addMSecs(m_timers.now().count()); }
-    TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    TaskId after(std::chrono::milliseconds delay, std::function<void()> task) override {
         return m_timers.after(std::max(delay, std::chrono::milliseconds{0}), std::move(task));
     }
-    void cancel(TimerId id) override { m_timers.cancel(id); }
+    void cancel(TaskId id) override { m_timers.cancel(id); }
 
     /// Moves time forward, running each timer that comes due on the way.
     void advance(std::chrono::milliseconds by) { m_timers.advance(by); }
