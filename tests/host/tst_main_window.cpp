@@ -57,6 +57,30 @@ QQuickItem* menuEntry(QQuickWindow& window, const QString& text) {
     return entries.size() == 1 ? entries.first() : nullptr;
 }
 
+/// A main window with its own storage, shown, with its shell built past the splash.
+struct ShownMainWindow {
+    QTemporaryDir dir;
+    LocalStorage storage{dir.filePath(QStringLiteral("s.json"))};
+    std::optional<WindowHost> host;
+    QQuickWindow* window = nullptr;
+
+    explicit ShownMainWindow(const QString& systemLanguage, const QString& storedUi = {}) {
+        if (!storedUi.isEmpty())
+            QVERIFY(storage.setItem(QStringLiteral("tarnwick.ui:ui"), storedUi));
+        host.emplace(AppEnvironment{.settings = buildHostConfig(compiledSettings())->settings,
+                                    .storage = &storage,
+                                    .systemLanguage = systemLanguage});
+        window = host->createMain(QStringLiteral("Tarnwick"));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
+    }
+    const QQuickItem* menuButton() const {
+        return visibleItem(window->contentItem(), QStringLiteral("menuButton"));
+    }
+};
+
 QString storedTheme(const QString& theme) {
     return QStringLiteral(
                R"({"state":{"theme":"%1","sidebarCollapsed":false,"rightPanelOpen":false},"version":1})")
@@ -241,18 +265,10 @@ private slots:
     void menuIsReadableAndItsButtonClosesIt() {
         QFETCH(QString, theme);
         QFETCH(QString, system);
-        const auto config = buildHostConfig(compiledSettings());
-        QTemporaryDir dir;
-        LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
-        QVERIFY(storage.setItem(QStringLiteral("tarnwick.ui:ui"), storedTheme(theme)));
-        const AppEnvironment environment{
-            .settings = config->settings, .storage = &storage, .systemLanguage = system};
-        WindowHost host(environment);
-        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
-        const QQuickItem* button = visibleItem(window->contentItem(), QStringLiteral("menuButton"));
+        ShownMainWindow shown(system, storedTheme(theme));
+        QQuickWindow* window = shown.window;
+        const QQuickItem* button = shown.menuButton();
+        QVERIFY(button);
 
         clickOn(*window, button);
         QVERIFY(menuOpen(*window));
@@ -268,17 +284,10 @@ private slots:
     }
 
     void choosingTheCurrentLanguageKeepsItsCheckMark() {
-        const auto config = buildHostConfig(compiledSettings());
-        QTemporaryDir dir;
-        LocalStorage storage(dir.filePath(QStringLiteral("s.json")));
-        const AppEnvironment environment{
-            .settings = config->settings, .storage = &storage, .systemLanguage = "en-US"};
-        WindowHost host(environment);
-        QQuickWindow* window = host.createMain(QStringLiteral("Tarnwick"));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("menuButton")));
-        const QQuickItem* button = visibleItem(window->contentItem(), QStringLiteral("menuButton"));
+        ShownMainWindow shown(QStringLiteral("en-US"));
+        QQuickWindow* window = shown.window;
+        const QQuickItem* button = shown.menuButton();
+        QVERIFY(button);
         for (int round = 0; round < 2; ++round) {
             clickOn(*window, button);
             QVERIFY(menuOpen(*window));
