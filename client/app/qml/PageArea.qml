@@ -23,7 +23,7 @@ Rectangle {
         anchors.fill: parent
         visible: !edgeToEdge.visible
         contentWidth: availableWidth
-        padding: 16
+        padding: Theme.space7
 
         ErrorBoundary {
             // Pages here centre themselves in whatever height the area has.

@@ -42,7 +42,7 @@ Item {
     ErrorPanel {
         objectName: "crashPanel"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 32)
+        width: Math.min(implicitWidth, parent.width - 2 * Theme.space7)
         visible: guard.failed
         title: Tr.t("common.crashed")
         error: guard.error
