@@ -114,6 +114,8 @@ private slots:
         const RouteMatch match = matchRoute(path);
         QCOMPARE(pageSource(match), QUrl(page));
         QCOMPARE(pageFillsArea(match), fillsArea);
+        // Views frame the page they show by its source.
+        QCOMPARE(pageFillsArea(QUrl(page)), fillsArea);
     }
 
     void unknownRouteIsNotFound() {
