@@ -39,11 +39,20 @@ function(tarnwick_client_library name)
     endforeach()
   endforeach()
 
+  # The module's qmldir names the modules its types refer to (QtQuick for colours, the lower
+  # libraries' modules for their records), so qmllint resolves every property type.
+  set(qml_dependencies QtQuick)
+  foreach(dependency IN LISTS ARG_DEPENDS)
+    get_property(uri GLOBAL PROPERTY TARNWICK_QML_URI_${dependency})
+    list(APPEND qml_dependencies ${uri})
+  endforeach()
+
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
       URI ${ARG_URI}
       VERSION 1.0
       RESOURCE_PREFIX /qt/qml
+      DEPENDENCIES ${qml_dependencies}
       SOURCES ${ARG_SOURCES}
       QML_FILES ${ARG_QML_FILES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/client)
@@ -63,4 +72,5 @@ function(tarnwick_client_library name)
 
   target_link_libraries(tarnwick_client INTERFACE ${target} ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY TARNWICK_CLIENT_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY TARNWICK_QML_URI_${name} ${ARG_URI})
 endfunction()

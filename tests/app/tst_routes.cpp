@@ -116,6 +116,8 @@ private slots:
         const RouteMatch match = matchRoute(path);
         QCOMPARE(pageSource(match), QUrl(page));
         QCOMPARE(pageFillsArea(match), fillsArea);
+        // Views frame the page they show by its source.
+        QCOMPARE(pageFillsArea(QUrl(page)), fillsArea);
     }
 
     // The two tables agree: each window's route leads to that window's route-table row and back,

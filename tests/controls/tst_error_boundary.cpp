@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "LogCapture.h"
+#include "controls/boundary/ErrorBoundaryState.h"
 #include "foundation/context/WindowContext.h"
 
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,41 @@ QQuickItem* findNamed(QQuickItem* root, const QString& name) {
             return found;
     }
     return nullptr;
+}
+
+QQuickItem* shown(QQuickItem* root, const QString& name) {
+    QQuickItem* found = findNamed(root, name);
+    return found && found->isVisible() ? found : nullptr;
+}
+
+// Builds asynchronous views only when told to, as a busy window gets round to them: a view stays
+// "loading" for as long as a test likes, without waiting on a clock.
+class HeldIncubation : public QQmlIncubationController {
+public:
+    void finish() {
+        while (incubatingObjectCount() > 0)
+            incubateFor(1000);
+    }
+};
+
+// Drives a boundary's state by a script: "source NAME" (or "source -" for none), "ready SLOT",
+// "reload".
+void play(ErrorBoundaryState& state, const QStringList& steps) {
+    for (const QString& step : steps) {
+        const QStringList words = step.split(u' ');
+        if (words[0] == u"source")
+            state.setSource(words[1] == u"-" ? QUrl() : QUrl(QStringLiteral("qrc:/") + words[1]));
+        else if (words[0] == u"ready")
+            state.ready(words[1].toInt());
+        else if (words[0] == u"reload")
+            state.reload();
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+QString name(const QUrl& source) {
+    return source.isEmpty() ? QStringLiteral("-") : source.path().mid(1);
 }
 
 } // namespace
@@ -72,6 +109,80 @@ private slots:
     void cleanup() {
         m_engine.reset();
         m_context.reset();
+    }
+
+    void theLoadingViewShowsOnlyUntilAFirstViewIsReady_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("shownSlot");
+        QTest::addColumn<QString>("held"); // by the first and the second slot
+        QTest::newRow("first view loading") << QStringList{"source a"} << true << -1 << "a -";
+        QTest::newRow("first view ready") << QStringList{"source a", "ready 0"} << false << 0 << "a -";
+        QTest::newRow("next view loading beside the shown one")
+            << QStringList{"source a", "ready 0", "source b"} << false << 0 << "a b";
+        QTest::newRow("next view ready replaces the shown one")
+            << QStringList{"source a", "ready 0", "source b", "ready 1"} << false << 1 << "- b";
+        QTest::newRow("slots take turns")
+            << QStringList{"source a", "ready 0", "source b", "ready 1", "source c"} << false << 1 << "c b";
+        QTest::newRow("a newer target replaces the one loading")
+            << QStringList{"source a", "ready 0", "source b", "source c"} << false << 0 << "a c";
+        QTest::newRow("back to the shown view stops the next")
+            << QStringList{"source a", "ready 0", "source b", "source a"} << false << 0 << "a -";
+        QTest::newRow("a report for a view no longer wanted")
+            << QStringList{"source a", "ready 0", "source b", "source a", "ready 1"} << false << 0 << "a -";
+        QTest::newRow("first target changed while loading")
+            << QStringList{"source a", "source b"} << true << -1 << "b -";
+        QTest::newRow("no view shows nothing")
+            << QStringList{"source a", "ready 0", "source -"} << false << -1 << "- -";
+        QTest::newRow("a reload builds afresh behind the loading view")
+            << QStringList{"source a", "ready 0", "reload"} << true << -1 << "a -";
+    }
+    void theLoadingViewShowsOnlyUntilAFirstViewIsReady() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, loading);
+        QFETCH(int, shownSlot);
+        QFETCH(QString, held);
+        ErrorBoundaryState state;
+        play(state, steps);
+        QCOMPARE(state.loading(), loading);
+        QCOMPARE(state.shownSlot(), shownSlot);
+        QCOMPARE(name(state.firstSource()) + u' ' + name(state.secondSource()), held);
+        const QUrl onScreen = shownSlot == 0 ? state.firstSource() : state.secondSource();
+        QCOMPARE(state.shownSource(), shownSlot < 0 ? QUrl() : onScreen);
+    }
+
+    void navigationKeepsTheCurrentPageUntilTheNextIsReady() {
+        const QUrl first =
+            writeView(QStringLiteral("First.qml"), "import QtQuick\nItem { objectName: \"first\" }\n");
+        const QUrl second =
+            writeView(QStringLiteral("Second.qml"), "import QtQuick\nItem { objectName: \"second\" }\n");
+        HeldIncubation incubation;
+        m_engine->setIncubationController(&incubation);
+        const auto root = boundary(first, QStringLiteral("/first"));
+        QVERIFY(root);
+
+        // The window's first page: the loading view until it is built.
+        QTRY_COMPARE(incubation.incubatingObjectCount(), 1);
+        QVERIFY(shown(root.get(), QStringLiteral("loadingView")));
+        incubation.finish();
+        QTRY_VERIFY(shown(root.get(), QStringLiteral("first")));
+        QVERIFY(!shown(root.get(), QStringLiteral("loadingView")));
+
+        // A navigation to a page that takes its time: the first stays, with no loading view.
+        root->setProperty("resetKey", QStringLiteral("/second"));
+        root->setProperty("source", second);
+        QTRY_COMPARE(incubation.incubatingObjectCount(), 1);
+        QVERIFY(shown(root.get(), QStringLiteral("first")));
+        QVERIFY(!shown(root.get(), QStringLiteral("loadingView")));
+        QVERIFY(!shown(root.get(), QStringLiteral("second")));
+        QCOMPARE(root->property("shownSource").toUrl(), first);
+
+        // Ready: the second takes its place and the first is let go.
+        incubation.finish();
+        QTRY_VERIFY(shown(root.get(), QStringLiteral("second")));
+        QVERIFY(!findNamed(root.get(), QStringLiteral("first")));
+        QVERIFY(!shown(root.get(), QStringLiteral("loadingView")));
+        QCOMPARE(root->property("shownSource").toUrl(), second);
     }
 
     void aBrokenViewShowsTheCrashPanelAndIsLogged() {

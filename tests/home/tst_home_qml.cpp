@@ -3,6 +3,7 @@
 #include "QmlWarningGuard.h"
 #include "TestHttpServer.h"
 #include "foundation/context/WindowContext.h"
+#include "foundation/theme/Theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarnwick;
 using test::ScriptedReply;
@@ -18,6 +20,16 @@ namespace {
 
 const QUrl kHomeScreen(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml"));
 const QUrl kRoomCard(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/RoomCard.qml"));
+
+// A text shown anywhere in the window, popups included (they live in the window's overlay).
+bool textShown(QQuickItem* item, const QString& text) {
+    if (!item->isVisible())
+        return false;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::ranges::any_of(children, [&](QQuickItem* child) { return textShown(child, text); });
+}
 
 /// A main window's context and engine against a local service, with an offscreen window to show
 /// what the engine makes.
@@ -134,6 +146,68 @@ private slots:
         QTRY_VERIFY(f.named("roomsError")->isVisible());
         QVERIFY(!f.named("roomList")->isVisible());
         QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join(u'\n')));
+    }
+
+    void headerTitleTakesTheRoomItNeeds() {
+        Fixture f;
+        f.server.answer("GET /zones", ScriptedReply::json(200, zonesWithPictures(f.server.baseUrl())));
+        f.server.answer("GET /rooms", ScriptedReply::json(200, test::roomPage(roomsOfEveryKind())));
+        QVERIFY(f.show(kHomeScreen).isEmpty());
+        // A page is built before its area has its size, as a loader builds it.
+        f.root->setSize({0, 0});
+        QTRY_COMPARE(f.named("roomList")->property("count").toInt(), 3);
+        f.root->setSize(f.window.size());
+        QTRY_VERIFY(f.named("headerTitle")->width() > 0);
+        QTRY_VERIFY(!f.named("headerTitle")->property("truncated").toBool());
+
+        // A longer title in its place takes the room it needs.
+        auto* home = qvariant_cast<HomeScreenModel*>(f.root->property("home"));
+        QVERIFY(home);
+        f.context->languageStore().setLanguage(Language::Ar);
+        home->selectZone(QStringLiteral("sa"));
+        QTRY_COMPARE(f.named("headerTitle")->property("text").toString(), QStringLiteral("السعودية"));
+        QTRY_VERIFY(!f.named("headerTitle")->property("truncated").toBool());
+
+        // Short of room the title gives way, the count does not.
+        QQuickItem* count = f.named("roomCount");
+        QVERIFY(count);
+        f.root->setWidth(Theme::sidebarWidth() + 140);
+        QTRY_VERIFY(f.named("headerTitle")->property("truncated").toBool());
+        QVERIFY(count->width() >= count->implicitWidth());
+    }
+
+    void hoverTipsTellWhatTheCardLeavesOut_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("online pill") << QStringLiteral("onlinePill") << "5 / 50";
+        QTest::newRow("title") << QStringLiteral("roomTitle") << "Riyadh Nights";
+        QTest::newRow("star") << QStringLiteral("favouriteButton") << "Add to favourites";
+    }
+    void hoverTipsTellWhatTheCardLeavesOut() {
+        QFETCH(QString, target);
+        QFETCH(QString, tip);
+        Fixture f;
+        QVERIFY(f.show(kRoomCard, {{"roomId", test::roomId(1)},
+                                   {"title", "Riyadh Nights"},
+                                   {"topic", "Songs every night"},
+                                   {"featured", false},
+                                   {"locked", true},
+                                   {"online", true},
+                                   {"onlineText", "5"},
+                                   {"onlineTooltip", "5 / 50"},
+                                   {"favourite", false}})
+                    .isEmpty());
+        f.root->setHeight(64);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QQuickItem* item = f.named(target);
+        QVERIFY(item);
+        QVERIFY(!textShown(f.window.contentItem(), tip));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseMove(&f.window, centre.toPoint());
+        QTRY_VERIFY(textShown(f.window.contentItem(), tip));
+        // Moving on closes it.
+        QTest::mouseMove(&f.window, QPoint(f.window.width() - 1, f.window.height() - 1));
+        QTRY_VERIFY(!textShown(f.window.contentItem(), tip));
     }
 
     void favouriteButtonKeepsItsClicksAndKeys() {

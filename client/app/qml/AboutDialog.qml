@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.App
@@ -10,9 +11,10 @@ import Tarnwick.App
 Popup {
     id: dialog
 
-    width: 400
+    width: Theme.aboutWidth
     modal: true
-    anchors.centerIn: parent
+    // Centred on the window, wherever it is declared.
+    anchors.centerIn: T.Overlay.overlay
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
@@ -26,12 +28,12 @@ Popup {
         spacing: 0
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 40
+            implicitHeight: Theme.controlLg
             color: Theme.titlebar
             radius: Theme.radius
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                x: 12
+                x: Theme.space6
                 text: Tr.t("about.title")
                 color: Theme.titlebarForeground
                 font.bold: true
@@ -47,11 +49,11 @@ Popup {
         }
         Logo {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 20
+            Layout.topMargin: Theme.space8
         }
         TextEdit {
             Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.margins: Theme.space8
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap

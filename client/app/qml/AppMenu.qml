@@ -13,14 +13,14 @@ Menu {
 
     signal aboutRequested()
 
-    width: 176 // 11rem
-    padding: 4
+    width: Theme.menuWidth
+    padding: Theme.space2
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
     background: Rectangle {
         color: Theme.surfaceRaised
         border.color: Theme.border
-        radius: Theme.radius - 2
+        radius: Theme.radiusMd
     }
 
     MenuEntry {

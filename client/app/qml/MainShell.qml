@@ -10,8 +10,6 @@ import Tarnwick.App
 Item {
     id: shell
 
-    readonly property Window window: Window.window
-
     // Asks once per shell; a rebuilt shell asks again.
     UpdateCheck { id: updateCheck }
 
@@ -20,28 +18,20 @@ Item {
         updates: updateCheck
     }
 
-    AboutDialog {
-        id: about
-        objectName: "aboutDialog"
-    }
-
     // Nothing of the shell starts before the start has settled.
     Loader {
         anchors.fill: parent
         active: startup.ready
         visible: !splash.visible
         sourceComponent: WindowFrame {
-            window: shell.window
-
             TitleBar {
                 id: titleBar
-                window: shell.window
                 anchors { left: parent.left; right: parent.right; top: parent.top }
 
                 Logo {
                     anchors.verticalCenter: parent.verticalCenter
-                    x: 8
-                    size: 20
+                    x: Theme.space4
+                    size: Theme.iconLg
                 }
             }
 
@@ -50,6 +40,11 @@ Item {
                 visible: !Router.authLayout
                 anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
                 onAboutRequested: about.open()
+            }
+
+            AboutDialog {
+                id: about
+                objectName: "aboutDialog"
             }
 
             PageArea {

@@ -31,6 +31,6 @@ Window {
     }
 
     ToastArea { // last, so notifications draw above everything else
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        anchors { right: parent.right; bottom: parent.bottom; margins: Theme.space7 }
     }
 }

@@ -2,7 +2,6 @@
 import QtQuick
 import Tarnwick.Foundation
 import Tarnwick.Controls
-import Tarnwick.App
 
 Item {
     EmptyState {

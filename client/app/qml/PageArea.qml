@@ -6,31 +6,35 @@ import Tarnwick.Controls
 import Tarnwick.App
 
 // The current route's page inside an error boundary keyed by the path. The home screen fills the
-// area and scrolls itself; every other page sits in a scroll area with 16 px padding.
+// area and scrolls itself; every other page sits in a scroll area with padding. The frame follows
+// the page on screen, so while the next page loads the current one keeps its frame.
 Rectangle {
+    id: area
+
+    readonly property bool pageFillsArea: Router.fillsArea(page.shownSource)
+
     color: Theme.background
 
-    ErrorBoundary {
-        id: edgeToEdge
-        anchors.fill: parent
-        visible: Router.pageFillsArea
-        source: visible ? Router.pageSource : ""
-        resetKey: Router.path
-    }
-
     ScrollView {
-        id: padded
+        id: scroll
         anchors.fill: parent
-        visible: !edgeToEdge.visible
-        contentWidth: availableWidth
-        padding: 16
+        padding: area.pageFillsArea ? 0 : Theme.space7
 
-        ErrorBoundary {
-            // Pages here centre themselves in whatever height the area has.
-            width: padded.availableWidth
-            height: Math.max(implicitHeight, padded.availableHeight)
-            source: padded.visible ? Router.pageSource : ""
-            resetKey: Router.path
+        Flickable {
+            // Off for the home screen, whose own lists take the wheel and the drags.
+            interactive: !area.pageFillsArea
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: page.height
+
+            ErrorBoundary {
+                id: page
+                // Pages centre themselves in whatever height the area has.
+                width: scroll.availableWidth
+                height: Math.max(implicitHeight, scroll.availableHeight)
+                source: Router.pageSource
+                resetKey: Router.path
+            }
         }
     }
 }

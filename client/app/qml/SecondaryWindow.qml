@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tarnwick.Foundation
 import Tarnwick.Controls
-import Tarnwick.App
 
 // Every window of the window table but the main one. The host sizes, places and shows it and says
 // which title-bar buttons it has; the page shows a spinner while it asks for its session, then the
@@ -21,24 +20,26 @@ Window {
 
     WindowFrame {
         anchors.fill: parent
-        window: root
         resizable: root.resizable
 
         TitleBar {
             id: titleBar
-            window: root
             anchors { left: parent.left; right: parent.right; top: parent.top }
             canMinimize: root.canMinimize
             canMaximize: root.canMaximize
             // The host applies the window's own minimize rule (the management window hides).
-            minimizeAction: function() { Windows.minimize() }
+            minimizeHandled: true
+            onMinimizeRequested: Windows.minimize()
 
             Text {
-                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 10 }
+                anchors {
+                    left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                    leftMargin: Theme.space5
+                }
                 text: root.title
                 elide: Text.ElideRight
                 color: Theme.titlebarForeground
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontBase
             }
         }
 
@@ -64,8 +65,8 @@ Window {
 
             Column {
                 anchors.centerIn: parent
-                width: Math.min(parent.width - 32, 420)
-                spacing: 12
+                width: Math.min(parent.width - 2 * Theme.space7, Theme.messageWidth)
+                spacing: Theme.space6
                 visible: WindowPage.state === WindowPage.Missing
 
                 Text {
@@ -87,6 +88,6 @@ Window {
     }
 
     ToastArea { // last, so notifications draw above everything else
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        anchors { right: parent.right; bottom: parent.bottom; margins: Theme.space7 }
     }
 }

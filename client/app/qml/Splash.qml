@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarnwick.Foundation
 import Tarnwick.Controls
-import Tarnwick.App
 
 // Fills the window while the shell is not ready: the logo with a slow pulsing ring, the product
 // name in both scripts, three bouncing dots and a one-line status.
@@ -10,28 +10,34 @@ Rectangle {
     id: splash
 
     property string status
+    // How far the ring grows past the logo, and how high the dots bounce.
+    readonly property real pulse: 1.25
+    readonly property int bounce: Theme.dotSize
 
     color: Theme.background
 
     Column {
         anchors.centerIn: parent
-        spacing: 12
+        spacing: Theme.space6
 
         Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 160
-            height: 160
+            // Room for the ring at its widest.
+            width: Theme.splashLogoSize * splash.pulse
+            height: width
 
             Rectangle { // the ring, breathing slowly behind the logo
                 anchors.centerIn: parent
-                width: 128; height: 128; radius: 64
+                width: Theme.splashLogoSize
+                height: width
+                radius: height / 2
                 color: "transparent"
                 border.color: Theme.primary
-                border.width: 3
+                border.width: Theme.stroke3
                 SequentialAnimation on scale {
                     loops: Animation.Infinite
-                    NumberAnimation { from: 1; to: 1.25; duration: 1600; easing.type: Easing.InOutSine }
-                    NumberAnimation { from: 1.25; to: 1; duration: 1600; easing.type: Easing.InOutSine }
+                    NumberAnimation { from: 1; to: splash.pulse; duration: 1600; easing.type: Easing.InOutSine }
+                    NumberAnimation { from: splash.pulse; to: 1; duration: 1600; easing.type: Easing.InOutSine }
                 }
                 SequentialAnimation on opacity {
                     loops: Animation.Infinite
@@ -41,7 +47,7 @@ Rectangle {
             }
             Logo {
                 anchors.centerIn: parent
-                size: 128
+                size: Theme.splashLogoSize
             }
         }
 
@@ -49,33 +55,36 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Tarnwick"
             color: Theme.foreground
-            font.pixelSize: 30
+            font.pixelSize: Theme.font4xl
             font.bold: true
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "تارنويك"
             color: Theme.mutedForeground
-            font.pixelSize: 13
+            font.pixelSize: Theme.fontBase
         }
 
-        Row { // dots bouncing one after another
+        Row { // dots bouncing one after another, 150 ms apart
             anchors.horizontalCenter: parent.horizontalCenter
-            height: 20
-            spacing: 6
+            height: Theme.space8
+            spacing: Theme.space3
             Repeater {
                 model: 3
                 Rectangle {
                     id: dot
                     required property int index
-                    width: 8; height: 8; radius: 4
-                    y: 8
+                    width: Theme.dotSize
+                    height: width
+                    radius: height / 2
                     color: Theme.primary
                     SequentialAnimation on y {
                         loops: Animation.Infinite
+                        // Rests low until its turn.
+                        PropertyAction { value: splash.bounce }
                         PauseAnimation { duration: dot.index * 150 }
-                        NumberAnimation { from: 8; to: 0; duration: 300; easing.type: Easing.OutQuad }
-                        NumberAnimation { from: 0; to: 8; duration: 300; easing.type: Easing.InQuad }
+                        NumberAnimation { from: splash.bounce; to: 0; duration: 300; easing.type: Easing.OutQuad }
+                        NumberAnimation { from: 0; to: splash.bounce; duration: 300; easing.type: Easing.InQuad }
                         PauseAnimation { duration: (2 - dot.index) * 150 + 300 }
                     }
                 }
@@ -85,10 +94,11 @@ Rectangle {
         Text {
             objectName: "splashStatus"
             anchors.horizontalCenter: parent.horizontalCenter
-            height: 18
+            // One line kept free, so the column does not jump when a status appears.
+            height: Theme.iconMd
             text: splash.status
             color: Theme.mutedForeground
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSm
         }
     }
 }

@@ -17,9 +17,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        spacing: 4
+        anchors.leftMargin: Theme.space4
+        anchors.rightMargin: Theme.space4
+        spacing: Theme.space2
 
         ToolbarButton {
             text: Tr.t("toolbar.browseByZone")
@@ -33,9 +33,9 @@ Rectangle {
             pressedState: UiPreferences.favoritesMode
             onClicked: UiPreferences.favoritesMode = true
         }
-        Rectangle { width: 1; height: 20; color: Theme.border }
+        Separator { vertical: true; length: Theme.iconLg }
         TextField {
-            Layout.preferredWidth: 288 // 18rem
+            Layout.preferredWidth: Theme.searchFieldWidth
             placeholderText: Tr.t("toolbar.searchRooms")
             Accessible.name: Tr.t("toolbar.searchRooms")
             text: UiPreferences.roomSearch

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tarnwick.Foundation
 import Tarnwick.Controls
-import Tarnwick.App
 
 // A square icon button of the toolbar; `pressedState` shows it held down.
 AbstractButton {
@@ -12,23 +11,22 @@ AbstractButton {
     property string glyph
     property bool pressedState: false
 
-    implicitWidth: 32
-    implicitHeight: 32
+    implicitWidth: Theme.controlMd
+    implicitHeight: Theme.controlMd
     hoverEnabled: true
     Accessible.name: text
-    ToolTip.visible: hovered
-    ToolTip.delay: 300
-    ToolTip.text: text
+
+    HoverTip { text: control.text }
 
     background: Rectangle {
-        radius: Theme.radius - 4
+        radius: Theme.radiusSm
         color: control.pressedState ? Theme.accent : control.hovered ? Theme.muted : "transparent"
     }
     contentItem: Text {
         text: control.glyph
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 16
+        font.pixelSize: Theme.fontLg
         color: control.pressedState ? Theme.primary : Theme.toolbarForeground
     }
 }

@@ -13,7 +13,7 @@ Popup {
 
     required property UpdateDialogModel model
 
-    width: 420
+    width: Theme.dialogWidth
     modal: true
     focus: true
     anchors.centerIn: parent
@@ -33,32 +33,32 @@ Popup {
 
         Rectangle { // header
             Layout.fillWidth: true
-            implicitHeight: 44
+            implicitHeight: Theme.controlXl
             color: Theme.primary
             radius: Theme.radius
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                x: 16
-                spacing: 8
+                x: Theme.space7
+                spacing: Theme.space4
                 Text {
                     text: "\u2B07"
                     color: Theme.primaryForeground
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.fontLg
                 }
                 Text {
                     objectName: "updateTitle"
                     text: Tr.t("update.title")
                     color: Theme.primaryForeground
                     font.bold: true
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.fontLg
                 }
             }
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.margins: 16
-            spacing: 10
+            Layout.margins: Theme.space7
+            spacing: Theme.space5
 
             Text {
                 objectName: "updateAvailable"
@@ -68,21 +68,20 @@ Popup {
                 wrapMode: Text.Wrap
             }
 
-            ScrollView { // release notes: small, muted, their own line breaks, scrolling beyond 128 px
+            ScrollView { // release notes: small, muted, their own line breaks, scrolling when long
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(notes.implicitHeight, 128)
+                Layout.preferredHeight: Math.min(contentHeight, Theme.notesHeight)
                 visible: dialog.model.notes !== ""
                 clip: true
                 contentWidth: availableWidth
                 Text {
-                    id: notes
                     objectName: "updateNotes"
                     width: parent.width
                     text: dialog.model.notes
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.mutedForeground
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontSm
                 }
             }
 
@@ -90,21 +89,20 @@ Popup {
                 objectName: "updateProgress"
                 Layout.fillWidth: true
                 visible: dialog.model.busy
-                spacing: 6
+                spacing: Theme.space3
 
                 Rectangle { // thin track; the fill has the percent's width, or pulses a third wide
-                    id: track
                     Layout.fillWidth: true
-                    implicitHeight: 4
-                    radius: 2
+                    implicitHeight: Theme.stroke4
+                    radius: height / 2
                     color: Theme.muted
                     Rectangle {
                         objectName: "updateProgressFill"
                         height: parent.height
                         radius: parent.radius
                         color: Theme.primary
-                        width: dialog.model.percent < 0 ? track.width / 3
-                                                        : track.width * dialog.model.percent / 100
+                        width: dialog.model.percent < 0 ? parent.width / 3
+                                                        : parent.width * dialog.model.percent / 100
                         SequentialAnimation on opacity {
                             running: dialog.model.busy && dialog.model.percent < 0
                             loops: Animation.Infinite
@@ -118,7 +116,7 @@ Popup {
                     objectName: "updateProgressText"
                     text: dialog.model.progressText
                     color: Theme.mutedForeground
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontSm
                 }
             }
 
@@ -135,10 +133,10 @@ Popup {
 
         RowLayout { // footer
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
-            spacing: 8
+            Layout.leftMargin: Theme.space7
+            Layout.rightMargin: Theme.space7
+            Layout.bottomMargin: Theme.space7
+            spacing: Theme.space4
 
             Item { Layout.fillWidth: true }
             CompactButton {
@@ -152,18 +150,17 @@ Popup {
                 objectName: "updatePrimary"
                 text: dialog.model.failed ? Tr.t("update.retry") : Tr.t("update.now")
                 enabled: !dialog.model.busy
-                leftPadding: dialog.model.busy ? 30 : 10
-                rightPadding: 10
-                implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+                // Room for the spinner before the label while installing.
+                leftPadding: dialog.model.busy ? 2 * Theme.space3 + Theme.iconMd : Theme.space5
                 onClicked: dialog.model.install()
 
                 BusyIndicator {
                     objectName: "updateSpinner"
                     anchors.left: parent.left
-                    anchors.leftMargin: 6
+                    anchors.leftMargin: Theme.space3
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
+                    width: Theme.iconMd
+                    height: Theme.iconMd
                     padding: 0
                     running: dialog.model.busy
                     visible: running

@@ -47,6 +47,9 @@ public:
     bool pageFillsArea() const { return tarnwick::pageFillsArea(m_match); }
     const QStringList& history() const { return m_history; }
 
+    /// Whether the page with this source fills the content area (see pageFillsArea).
+    Q_INVOKABLE bool fillsArea(const QUrl& page) const { return tarnwick::pageFillsArea(page); }
+
     Q_INVOKABLE void navigate(const QString& path, bool replace = false);
     Q_INVOKABLE void back();
 

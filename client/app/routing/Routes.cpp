@@ -77,6 +77,11 @@ QUrl shellPage(QStringView file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/App/qml/") + file.toString());
 }
 
+// The home screen lives in its own module, loaded on first use.
+QUrl homePage() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml"));
+}
+
 } // namespace
 
 std::span<const Route> routeTable() {
@@ -106,16 +111,19 @@ RouteMatch matchRoute(QStringView path) {
 QUrl pageSource(const RouteMatch& match) {
     if (!match.route)
         return shellPage(u"NotFoundScreen.qml");
-    // The home screen lives in its own module, loaded on first use.
     if (isHome(match))
-        return QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Home/qml/HomeScreen.qml"));
+        return homePage();
     if (!match.route->placeholderTitle.isEmpty())
         return shellPage(u"PlaceholderScreen.qml");
     return {};
 }
 
 bool pageFillsArea(const RouteMatch& match) {
-    return isHome(match);
+    return pageFillsArea(pageSource(match));
+}
+
+bool pageFillsArea(const QUrl& page) {
+    return page == homePage();
 }
 
 GuardDecision decideGuard(const RouteMatch& match, SessionStatus account,

@@ -53,6 +53,8 @@ QUrl pageSource(const RouteMatch& match);
 /// Whether the page fills the content area edge to edge and scrolls itself (the home screen);
 /// every other page sits in a padded scroll area.
 bool pageFillsArea(const RouteMatch& match);
+/// The same for a page by its source, so a view can frame the page it shows while the next loads.
+bool pageFillsArea(const QUrl& page);
 
 /// Adds the leading "/" a path may lack and drops a trailing one (except for the root).
 QString normalizePath(QStringView path);

@@ -9,20 +9,20 @@ AbstractButton {
 
     property bool filled: true
 
-    implicitWidth: label.implicitWidth + 20
-    implicitHeight: 28
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Theme.controlSm
+    horizontalPadding: Theme.space5
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: text
 
     background: Rectangle {
-        radius: 6
+        radius: Theme.radiusSm
         color: control.filled ? Theme.primary : (control.hovered ? Theme.muted : "transparent")
         border.color: control.filled ? Theme.primary : Theme.border
-        opacity: control.pressed ? 0.8 : 1
+        opacity: control.pressed ? Theme.pressedOpacity : 1
     }
     contentItem: Text {
-        id: label
         text: control.text
         color: control.filled ? Theme.primaryForeground : Theme.foreground
         horizontalAlignment: Text.AlignHCenter

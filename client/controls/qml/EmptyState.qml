@@ -11,34 +11,36 @@ ColumnLayout {
     property string description
     property string glyph: "\u{1F4AC}"
 
-    spacing: 8
+    spacing: Theme.space4
 
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
-        width: 56; height: 56; radius: 28
+        implicitWidth: Theme.icon2xl
+        implicitHeight: Theme.icon2xl
+        radius: height / 2
         color: Theme.muted
         Text {
             anchors.centerIn: parent
             text: state.glyph
-            font.pixelSize: 24
+            font.pixelSize: Theme.font3xl
             color: Theme.mutedForeground
         }
     }
     Text {
         Layout.alignment: Qt.AlignHCenter
         text: state.title
-        font.pixelSize: 16
+        font.pixelSize: Theme.fontLg
         font.bold: true
         color: Theme.foreground
     }
     Text {
         Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: 420
+        Layout.maximumWidth: Theme.messageWidth
         visible: text.length > 0
         text: state.description
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 13
+        font.pixelSize: Theme.fontBase
         color: Theme.mutedForeground
     }
 }

@@ -13,8 +13,8 @@ Rectangle {
     property bool canRetry: false
     signal retry()
 
-    implicitWidth: 380
-    implicitHeight: column.implicitHeight + 32
+    implicitWidth: Theme.panelWidth
+    implicitHeight: column.implicitHeight + 2 * Theme.space7
     radius: Theme.radius
     color: Theme.surface
     border.color: Theme.destructive
@@ -24,17 +24,17 @@ Rectangle {
 
     ColumnLayout {
         id: column
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
-        spacing: 8
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.space7 }
+        spacing: Theme.space4
 
         Rectangle { // the error icon: a ring around an exclamation mark
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 36
-            implicitHeight: 36
-            radius: 18
+            implicitWidth: Theme.avatarSize
+            implicitHeight: Theme.avatarSize
+            radius: height / 2
             color: "transparent"
             border.color: Theme.destructive
-            border.width: 2
+            border.width: Theme.stroke2
             Accessible.ignored: true
 
             Text {
@@ -42,7 +42,7 @@ Rectangle {
                 text: "!"
                 color: Theme.destructive
                 font.bold: true
-                font.pixelSize: 20
+                font.pixelSize: Theme.font2xl
             }
         }
 
@@ -53,7 +53,7 @@ Rectangle {
             text: panel.title.length > 0 ? panel.title : Tr.t("common.somethingFailed")
             color: Theme.foreground
             font.bold: true
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontLg
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -86,7 +86,7 @@ Rectangle {
             selectionColor: Theme.primary
             selectedTextColor: Theme.primaryForeground
             font.family: Theme.monoFamily
-            font.pixelSize: 11
+            font.pixelSize: Theme.fontXs
             Accessible.name: text
         }
     }

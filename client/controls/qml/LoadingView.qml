@@ -10,7 +10,7 @@ ColumnLayout {
 
     property string text: Tr.t("common.loading")
 
-    spacing: 8
+    spacing: Theme.space4
     BusyIndicator {
         Layout.alignment: Qt.AlignHCenter
         running: true

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarnwick.Foundation
 
@@ -6,11 +7,11 @@ import Tarnwick.Foundation
 Rectangle {
     id: logo
 
-    property real size: 72
+    property real size: Theme.logoSize
 
     width: size
     height: size
-    radius: size / 2
+    radius: height / 2
     color: Theme.primary
     Accessible.ignored: true
 

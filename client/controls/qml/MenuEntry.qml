@@ -9,30 +9,31 @@ MenuItem {
 
     property bool current: false
 
-    implicitHeight: 32
+    implicitHeight: Theme.controlMd
+    padding: Theme.space3
     Accessible.name: text
     Accessible.checkable: current
     Accessible.checked: current
 
     indicator: Text {
-        x: item.mirrored ? item.width - width - 10 : 10
+        x: item.mirrored ? item.width - width - Theme.space5 : Theme.space5
         anchors.verticalCenter: parent.verticalCenter
         visible: item.current
         text: "\u2713"
         color: Theme.primary
-        font.pixelSize: 13
+        font.pixelSize: Theme.fontBase
     }
     contentItem: Text {
-        leftPadding: 22
+        // Past the check mark's column, so labels line up whether checked or not; headings match.
+        leftPadding: Theme.space5 + Theme.space6
         text: item.text
         color: Theme.foreground
-        font.pixelSize: 13
+        font.pixelSize: Theme.fontBase
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
-        implicitWidth: 160
-        radius: Theme.radius - 6
+        radius: Theme.radiusXs
         color: item.highlighted ? Theme.hover : "transparent"
     }
 }

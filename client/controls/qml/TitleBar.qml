@@ -4,23 +4,25 @@ import QtQuick.Layouts
 import Tarnwick.Foundation
 
 // The 32 px bar every window draws: the caller's content at the start, a drag region everywhere
-// but the buttons, and the window buttons at the end.
+// but the buttons, and the window buttons at the end. It acts on the window it is shown in.
 Rectangle {
     id: bar
 
-    required property Window window
     default property alias content: leading.data
     property bool canMinimize: true
     property bool canMaximize: true
-    // Callers may replace minimizing, e.g. by hiding the window.
-    property var minimizeAction: function() { bar.window.showMinimized() }
-    readonly property bool maximized: window.visibility === Window.Maximized
+    // Callers may take minimizing over (e.g. to hide the window instead): set this and handle
+    // minimizeRequested.
+    property bool minimizeHandled: false
+    readonly property bool maximized: Window.visibility === Window.Maximized
+
+    signal minimizeRequested()
 
     function toggleMaximize() {
         if (maximized)
-            window.showNormal()
+            Window.window.showNormal()
         else
-            window.showMaximized()
+            Window.window.showMaximized()
     }
 
     implicitHeight: Theme.titleBarHeight
@@ -29,7 +31,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        onPressed: bar.window.startSystemMove()
+        onPressed: Window.window.startSystemMove()
         onDoubleClicked: if (bar.canMaximize) bar.toggleMaximize()
     }
 
@@ -46,7 +48,7 @@ Rectangle {
             visible: bar.canMinimize
             glyph: WindowButton.Glyph.Minimize
             text: Tr.t("window.minimize")
-            onClicked: bar.minimizeAction()
+            onClicked: bar.minimizeHandled ? bar.minimizeRequested() : Window.window.showMinimized()
         }
         WindowButton {
             visible: bar.canMaximize
@@ -58,7 +60,7 @@ Rectangle {
             glyph: WindowButton.Glyph.Close
             text: Tr.t("window.close")
             hoverColor: Theme.closeHover
-            onClicked: bar.window.close()
+            onClicked: Window.window.close()
         }
     }
 }

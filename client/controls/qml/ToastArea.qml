@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -9,8 +10,8 @@ import Tarnwick.Foundation
 Column {
     id: area
 
-    width: 360
-    spacing: 8
+    width: Theme.toastWidth
+    spacing: Theme.space4
 
     Repeater {
         model: Toasts
@@ -27,7 +28,7 @@ Column {
             required property bool stays
 
             width: area.width
-            height: content.implicitHeight + 24
+            height: content.implicitHeight + 2 * Theme.space6
             radius: Theme.radius
             color: Theme.surfaceRaised
             border.color: Theme.border
@@ -36,9 +37,9 @@ Column {
             Accessible.description: toast.description
 
             Rectangle { // the tone mark along the leading edge
-                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; margins: 8 }
-                width: 4
-                radius: 2
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; margins: Theme.space4 }
+                width: Theme.stroke4
+                radius: width / 2
                 color: toast.tone === Toasts.Success ? Theme.success
                      : toast.tone === Toasts.Warning ? Theme.warning
                      : toast.tone === Toasts.Error ? Theme.destructive
@@ -48,12 +49,16 @@ Column {
 
             ColumnLayout {
                 id: content
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12; leftMargin: 22 }
-                spacing: 6
+                // The text starts a gap past the tone mark.
+                anchors {
+                    left: parent.left; right: parent.right; top: parent.top
+                    margins: Theme.space6; leftMargin: Theme.space4 + Theme.stroke4 + Theme.space5
+                }
+                spacing: Theme.space3
 
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: Theme.space4
 
                     Text {
                         Layout.fillWidth: true
@@ -67,20 +72,22 @@ Column {
                         id: close
                         objectName: "toastClose"
                         Layout.alignment: Qt.AlignTop
-                        implicitWidth: 20
-                        implicitHeight: 20
+                        implicitWidth: Theme.iconLg
+                        implicitHeight: Theme.iconLg
                         text: Tr.t("common.close")
                         Accessible.name: text
                         hoverEnabled: true
                         onClicked: Toasts.dismiss(toast.toastId)
 
                         background: Rectangle {
-                            radius: 4
+                            radius: Theme.radiusXs
                             color: close.hovered ? Theme.muted : "transparent"
                         }
-                        contentItem: Item { // a drawn cross
-                            Rectangle { anchors.centerIn: parent; width: 10; height: 1.5; rotation: 45; antialiasing: true; color: Theme.mutedForeground }
-                            Rectangle { anchors.centerIn: parent; width: 10; height: 1.5; rotation: -45; antialiasing: true; color: Theme.mutedForeground }
+                        contentItem: Item {
+                            CloseCross {
+                                anchors.centerIn: parent
+                                color: Theme.mutedForeground
+                            }
                         }
                     }
                 }
@@ -96,7 +103,7 @@ Column {
                 RowLayout {
                     Layout.alignment: Qt.AlignRight
                     visible: toast.stays
-                    spacing: 8
+                    spacing: Theme.space4
 
                     CompactButton {
                         objectName: "toastCancel"

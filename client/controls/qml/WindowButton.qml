@@ -9,16 +9,15 @@ AbstractButton {
 
     enum Glyph { Minimize, Maximize, Restore, Close }
     property int glyph: WindowButton.Glyph.Close
-    property color hoverColor: Qt.rgba(1, 1, 1, 0.15)
+    property color hoverColor: Theme.titlebarHover
 
     implicitWidth: Theme.windowButtonWidth
     implicitHeight: Theme.titleBarHeight
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     Accessible.name: text
-    ToolTip.visible: hovered
-    ToolTip.delay: 300
-    ToolTip.text: text
+
+    HoverTip { text: control.text }
 
     background: Rectangle {
         color: control.pressed || control.hovered ? control.hoverColor : "transparent"
@@ -28,29 +27,43 @@ AbstractButton {
         Rectangle { // minimize: a bar
             visible: control.glyph === WindowButton.Glyph.Minimize
             anchors.centerIn: parent
-            width: 10; height: 1
+            width: Theme.iconXs
+            height: Theme.stroke1
             color: Theme.titlebarForeground
         }
         Rectangle { // maximize: a square
             visible: control.glyph === WindowButton.Glyph.Maximize
             anchors.centerIn: parent
-            width: 10; height: 10
+            width: Theme.iconXs
+            height: Theme.iconXs
             color: "transparent"
             border.color: Theme.titlebarForeground
         }
-        Item { // restore: two overlapping squares
+        Item { // restore: two overlapping squares, the back one up and to the end
             visible: control.glyph === WindowButton.Glyph.Restore
             anchors.centerIn: parent
-            width: 10; height: 10
-            Rectangle { x: 2; y: 0; width: 8; height: 8; color: "transparent"; border.color: Theme.titlebarForeground }
-            Rectangle { x: 0; y: 2; width: 8; height: 8; color: Theme.titlebar; border.color: Theme.titlebarForeground }
+            width: Theme.iconXs
+            height: Theme.iconXs
+            Rectangle {
+                x: Theme.space1
+                width: parent.width - Theme.space1
+                height: width
+                color: "transparent"
+                border.color: Theme.titlebarForeground
+            }
+            Rectangle {
+                y: Theme.space1
+                width: parent.width - Theme.space1
+                height: width
+                color: Theme.titlebar
+                border.color: Theme.titlebarForeground
+            }
         }
-        Item { // close: a cross
+        CloseCross {
             visible: control.glyph === WindowButton.Glyph.Close
             anchors.centerIn: parent
-            width: 12; height: 12
-            Rectangle { anchors.centerIn: parent; width: 14; height: 1; rotation: 45; antialiasing: true; color: Theme.titlebarForeground }
-            Rectangle { anchors.centerIn: parent; width: 14; height: 1; rotation: -45; antialiasing: true; color: Theme.titlebarForeground }
+            size: Theme.iconSm
+            color: Theme.titlebarForeground
         }
     }
 }

@@ -7,10 +7,9 @@ import Tarnwick.Foundation
 Rectangle {
     id: frame
 
-    required property Window window
     property bool resizable: true
     default property alias content: inner.data
-    readonly property bool maximized: window.visibility === Window.Maximized
+    readonly property bool maximized: Window.visibility === Window.Maximized
     readonly property int inset: maximized ? 0 : Theme.frameWidth
 
     color: Theme.titlebar
@@ -26,7 +25,6 @@ Rectangle {
     // Above the content so the edges stay grabbable; off while maximized or fixed in size.
     ResizeGrips {
         anchors.fill: parent
-        window: frame.window
         visible: frame.resizable && !frame.maximized
     }
 }

@@ -8,12 +8,14 @@ Item {
 
     Column {
         anchors.centerIn: parent
-        width: parent.width - 32
-        spacing: 6
+        width: parent.width - 2 * Theme.space7
+        spacing: Theme.space3
 
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 48; height: 48; radius: 24
+            width: Theme.iconXl
+            height: width
+            radius: height / 2
             color: Theme.muted
         }
         Text {

@@ -21,6 +21,10 @@ QColor rgb(QRgb value) {
 QColor whiteAlpha(double alpha) {
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
 }
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
 
 } // namespace palette
 
@@ -132,6 +136,15 @@ QColor Theme::closeHover() const {
 }
 QColor Theme::shadow() const {
     return QColor::fromRgbF(0, 0, 0, m_dark ? 0.6f : 0.3f);
+}
+QColor Theme::titlebarHover() const {
+    return whiteAlpha(0.15);
+}
+QColor Theme::successTint() const {
+    return withAlpha(success(), 0.14);
+}
+QColor Theme::faintForeground() const {
+    return withAlpha(mutedForeground(), 0.35);
 }
 
 QString Theme::monoFamily() {

@@ -10,8 +10,9 @@ class QJSEngine;
 
 namespace tarnwick {
 
-/// The named colours and sizes of one window, for the light or dark theme and the sales colours.
-/// Views take every colour from here; none is written in QML.
+/// The named colours and sizes of one window, for the light or dark theme and the sales colours, with
+/// the design scale (spacing, type, radii, line widths, icons, control heights) and the fixed sizes
+/// of the chrome. Views take every colour and size from here; none is written in QML.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,12 +57,98 @@ class Theme : public QObject {
     Q_PROPERTY(QColor featuredSurface READ featuredSurface NOTIFY changed)
     Q_PROPERTY(QColor closeHover READ closeHover CONSTANT)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
+    // Derived shades, mixed here so views never compute a colour.
+    /// Behind a hovered title-bar button: the title-bar text colour, faintly.
+    Q_PROPERTY(QColor titlebarHover READ titlebarHover CONSTANT)
+    /// The success colour as a light tint, behind success-coloured text (the online pill).
+    Q_PROPERTY(QColor successTint READ successTint CONSTANT)
+    /// The muted text colour, barely there: a mark that is off (a star not chosen).
+    Q_PROPERTY(QColor faintForeground READ faintForeground NOTIFY changed)
 
+    // Spacing: gaps, paddings and margins, in logical pixels.
+    Q_PROPERTY(int space1 READ space1 CONSTANT)
+    Q_PROPERTY(int space2 READ space2 CONSTANT)
+    Q_PROPERTY(int space3 READ space3 CONSTANT)
+    Q_PROPERTY(int space4 READ space4 CONSTANT)
+    Q_PROPERTY(int space5 READ space5 CONSTANT)
+    Q_PROPERTY(int space6 READ space6 CONSTANT)
+    Q_PROPERTY(int space7 READ space7 CONSTANT)
+    Q_PROPERTY(int space8 READ space8 CONSTANT)
+
+    // Type sizes in pixels; text without one takes the system font's size.
+    Q_PROPERTY(int fontXs READ fontXs CONSTANT)
+    Q_PROPERTY(int fontSm READ fontSm CONSTANT)
+    Q_PROPERTY(int fontBase READ fontBase CONSTANT)
+    Q_PROPERTY(int fontMd READ fontMd CONSTANT)
+    Q_PROPERTY(int fontLg READ fontLg CONSTANT)
+    Q_PROPERTY(int fontXl READ fontXl CONSTANT)
+    Q_PROPERTY(int font2xl READ font2xl CONSTANT)
+    Q_PROPERTY(int font3xl READ font3xl CONSTANT)
+    Q_PROPERTY(int font4xl READ font4xl CONSTANT)
+    /// Extra room between letters of small capitals headings.
+    Q_PROPERTY(double letterSpacingWide READ letterSpacingWide CONSTANT)
+
+    // Corner radii: the base and its steps. Round things take half their height instead.
+    Q_PROPERTY(int radiusXs READ radiusXs CONSTANT)
+    Q_PROPERTY(int radiusSm READ radiusSm CONSTANT)
+    Q_PROPERTY(int radiusMd READ radiusMd CONSTANT)
     Q_PROPERTY(int radius READ radius CONSTANT)
+    Q_PROPERTY(int radiusLg READ radiusLg CONSTANT)
+    Q_PROPERTY(int radiusXl READ radiusXl CONSTANT)
+
+    // Line widths: hairlines and borders, focus rings, accent bars, tone marks.
+    Q_PROPERTY(int stroke1 READ stroke1 CONSTANT)
+    Q_PROPERTY(int stroke2 READ stroke2 CONSTANT)
+    Q_PROPERTY(int stroke3 READ stroke3 CONSTANT)
+    Q_PROPERTY(int stroke4 READ stroke4 CONSTANT)
+
+    // Icons and round marks: drawn glyphs, dots, badges and pictures.
+    Q_PROPERTY(int dotSize READ dotSize CONSTANT)
+    Q_PROPERTY(int iconXs READ iconXs CONSTANT)
+    Q_PROPERTY(int iconSm READ iconSm CONSTANT)
+    Q_PROPERTY(int iconMd READ iconMd CONSTANT)
+    Q_PROPERTY(int iconLg READ iconLg CONSTANT)
+    Q_PROPERTY(int avatarSize READ avatarSize CONSTANT)
+    Q_PROPERTY(int iconXl READ iconXl CONSTANT)
+    Q_PROPERTY(int icon2xl READ icon2xl CONSTANT)
+    Q_PROPERTY(int logoSize READ logoSize CONSTANT)
+    Q_PROPERTY(int splashLogoSize READ splashLogoSize CONSTANT)
+
+    // Control heights: pills, small buttons, icon buttons and menu items, dialog headers.
+    Q_PROPERTY(int controlXs READ controlXs CONSTANT)
+    Q_PROPERTY(int controlSm READ controlSm CONSTANT)
+    Q_PROPERTY(int controlMd READ controlMd CONSTANT)
+    Q_PROPERTY(int controlLg READ controlLg CONSTANT)
+    Q_PROPERTY(int controlXl READ controlXl CONSTANT)
+
+    // Fixed sizes of the window chrome and of particular views.
     Q_PROPERTY(int titleBarHeight READ titleBarHeight CONSTANT)
     Q_PROPERTY(int toolbarHeight READ toolbarHeight CONSTANT)
     Q_PROPERTY(int windowButtonWidth READ windowButtonWidth CONSTANT)
     Q_PROPERTY(int frameWidth READ frameWidth CONSTANT)
+    Q_PROPERTY(int resizeGrip READ resizeGrip CONSTANT)
+    Q_PROPERTY(int searchFieldWidth READ searchFieldWidth CONSTANT)
+    Q_PROPERTY(int menuWidth READ menuWidth CONSTANT)
+    Q_PROPERTY(int aboutWidth READ aboutWidth CONSTANT)
+    Q_PROPERTY(int dialogWidth READ dialogWidth CONSTANT)
+    Q_PROPERTY(int panelWidth READ panelWidth CONSTANT)
+    Q_PROPERTY(int toastWidth READ toastWidth CONSTANT)
+    Q_PROPERTY(int messageWidth READ messageWidth CONSTANT)
+    Q_PROPERTY(int notesHeight READ notesHeight CONSTANT)
+    Q_PROPERTY(int sidebarWidth READ sidebarWidth CONSTANT)
+    Q_PROPERTY(int zoneItemHeight READ zoneItemHeight CONSTANT)
+    Q_PROPERTY(int roomCardHeight READ roomCardHeight CONSTANT)
+    Q_PROPERTY(int footerHeight READ footerHeight CONSTANT)
+
+    // Opacities of a whole view: dimmed while stale, pressed.
+    Q_PROPERTY(double dimmedOpacity READ dimmedOpacity CONSTANT)
+    Q_PROPERTY(double pressedOpacity READ pressedOpacity CONSTANT)
+
+    /// Milliseconds a pointer rests before a tooltip opens; the slower one for texts that repeat a
+    /// label already on screen, so skimming a list does not flash them.
+    Q_PROPERTY(int tooltipDelay READ tooltipDelay CONSTANT)
+    Q_PROPERTY(int tooltipDelaySlow READ tooltipDelaySlow CONSTANT)
+
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 
 public:
@@ -104,12 +191,87 @@ public:
     QColor featuredSurface() const;
     QColor closeHover() const;
     QColor shadow() const;
+    QColor titlebarHover() const;
+    QColor successTint() const;
+    QColor faintForeground() const;
 
+    static constexpr int space1() { return 2; }
+    static constexpr int space2() { return 4; }
+    static constexpr int space3() { return 6; }
+    static constexpr int space4() { return 8; }
+    static constexpr int space5() { return 10; }
+    static constexpr int space6() { return 12; }
+    static constexpr int space7() { return 16; }
+    static constexpr int space8() { return 20; }
+
+    static constexpr int fontXs() { return 11; }
+    static constexpr int fontSm() { return 12; }
+    static constexpr int fontBase() { return 13; }
+    static constexpr int fontMd() { return 14; }
+    static constexpr int fontLg() { return 16; }
+    static constexpr int fontXl() { return 18; }
+    static constexpr int font2xl() { return 20; }
+    static constexpr int font3xl() { return 24; }
+    static constexpr int font4xl() { return 30; }
+    static constexpr double letterSpacingWide() { return 0.5; }
+
+    /// The base radius (0.625rem); the others are its steps of -6, -4, -2, +4 and +12 pixels.
     static constexpr int radius() { return 10; }
+    static constexpr int radiusXs() { return radius() - 6; }
+    static constexpr int radiusSm() { return radius() - 4; }
+    static constexpr int radiusMd() { return radius() - 2; }
+    static constexpr int radiusLg() { return radius() + 4; }
+    static constexpr int radiusXl() { return radius() + 12; }
+
+    static constexpr int stroke1() { return 1; }
+    static constexpr int stroke2() { return 2; }
+    static constexpr int stroke3() { return 3; }
+    static constexpr int stroke4() { return 4; }
+
+    static constexpr int dotSize() { return 8; }
+    static constexpr int iconXs() { return 10; }
+    static constexpr int iconSm() { return 14; }
+    static constexpr int iconMd() { return 18; }
+    static constexpr int iconLg() { return 20; }
+    /// Zone pictures and room badges.
+    static constexpr int avatarSize() { return 36; }
+    static constexpr int iconXl() { return 48; }
+    static constexpr int icon2xl() { return 56; }
+    static constexpr int logoSize() { return 72; }
+    static constexpr int splashLogoSize() { return 128; }
+
+    static constexpr int controlXs() { return 24; }
+    static constexpr int controlSm() { return 28; }
+    static constexpr int controlMd() { return 32; }
+    static constexpr int controlLg() { return 40; }
+    static constexpr int controlXl() { return 44; }
+
     static constexpr int titleBarHeight() { return 32; }
     static constexpr int toolbarHeight() { return 44; }
     static constexpr int windowButtonWidth() { return 40; }
     static constexpr int frameWidth() { return 3; }
+    /// How far in from a frameless window's edge the pointer can grab it for resizing.
+    static constexpr int resizeGrip() { return 5; }
+    static constexpr int searchFieldWidth() { return 288; }
+    static constexpr int menuWidth() { return 176; }
+    static constexpr int aboutWidth() { return 400; }
+    static constexpr int dialogWidth() { return 420; }
+    static constexpr int panelWidth() { return 380; }
+    static constexpr int toastWidth() { return 360; }
+    /// The widest a centred block of prose grows, so its lines stay readable.
+    static constexpr int messageWidth() { return 420; }
+    /// Release notes scroll beyond this height.
+    static constexpr int notesHeight() { return 128; }
+    static constexpr int sidebarWidth() { return 288; }
+    static constexpr int zoneItemHeight() { return 56; }
+    static constexpr int roomCardHeight() { return 64; }
+    static constexpr int footerHeight() { return 32; }
+
+    static constexpr double dimmedOpacity() { return 0.6; }
+    static constexpr double pressedOpacity() { return 0.8; }
+
+    static constexpr int tooltipDelay() { return 300; }
+    static constexpr int tooltipDelaySlow() { return 500; }
     /// The system's fixed-pitch family, for reference ids and other copyable codes.
     static QString monoFamily();
 

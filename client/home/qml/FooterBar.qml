@@ -11,42 +11,37 @@ Rectangle {
 
     required property HomeScreenModel home
 
-    implicitHeight: 32
+    implicitHeight: Theme.footerHeight
     color: Theme.panel
 
-    Rectangle {
+    Separator {
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 1
         color: Theme.panelBorder
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        spacing: 8
+        anchors.leftMargin: Theme.space7
+        anchors.rightMargin: Theme.space7
+        spacing: Theme.space4
 
-        Rectangle {
-            implicitWidth: 8
-            implicitHeight: 8
-            radius: 4
-            color: footer.home.anyoneOnline ? Theme.statusOnline : Theme.statusOffline
+        StatusDot {
+            online: footer.home.anyoneOnline
         }
         Text {
             objectName: "usersTotal"
             text: footer.home.footerUsersText
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSm
             color: Theme.mutedForeground
         }
-        Rectangle {
-            implicitWidth: 1
-            implicitHeight: 14
-            color: Theme.border
+        Separator {
+            vertical: true
+            length: Theme.iconSm
         }
         Text {
             objectName: "roomsTotal"
             text: footer.home.footerRoomsText
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSm
             color: Theme.mutedForeground
         }
         Item { Layout.fillWidth: true }

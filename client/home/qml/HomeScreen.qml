@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Home
-import Tarnwick.Controls
 
 // The room directory at "/", edge to edge below the toolbar: the zones beside the rooms of the
 // selected zone, of a search or of the favourites, and the service's totals at the bottom.
@@ -28,7 +27,7 @@ Item {
             spacing: 0
 
             ZoneSidebar {
-                Layout.preferredWidth: 288 // 18rem
+                Layout.preferredWidth: Theme.sidebarWidth
                 Layout.fillHeight: true
                 visible: screen.home.sidebarVisible
                 home: screen.home

@@ -23,8 +23,8 @@ AbstractButton {
     signal joinRequested()
     signal favouriteToggled()
 
-    implicitHeight: Math.max(64, implicitContentHeight + topPadding + bottomPadding)
-    padding: 12
+    implicitHeight: Math.max(Theme.roomCardHeight, implicitContentHeight + topPadding + bottomPadding)
+    padding: Theme.space6
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
@@ -36,79 +36,71 @@ AbstractButton {
     background: Rectangle {
         radius: Theme.radius
         color: card.featured ? Theme.featuredSurface : card.hovered ? Theme.surfaceRaised : Theme.surface
-        border.width: card.visualFocus ? 2 : 1
+        border.width: card.visualFocus ? Theme.stroke2 : Theme.stroke1
         border.color: card.visualFocus ? Theme.ring : card.featured ? Theme.featured : Theme.border
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.space6
 
         Rectangle { // featured rooms wear a star, others a people mark
-            implicitWidth: 36
-            implicitHeight: 36
-            radius: 18
+            implicitWidth: Theme.avatarSize
+            implicitHeight: Theme.avatarSize
+            radius: height / 2
             color: card.featured ? Theme.featured : Theme.info
 
             Text {
                 anchors.centerIn: parent
                 text: card.featured ? "\u2605" : "\u{1F465}"
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontLg
                 color: Theme.primaryForeground
             }
-            HoverHandler { id: badgeHover }
-            ToolTip {
-                visible: card.featured && badgeHover.hovered
-                delay: 300
+            HoverTip {
+                visible: card.featured
                 text: Tr.t("home.featuredRoom")
             }
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.space1
 
             Text {
-                id: titleText
                 objectName: "roomTitle"
                 Layout.fillWidth: true
                 // Titles read left to right whatever their script.
                 text: "\u200E" + card.title
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontMd
                 font.bold: true
                 color: Theme.foreground
 
-                HoverHandler { id: titleHover }
-                ToolTip {
-                    visible: titleHover.hovered
-                    delay: 500
+                HoverTip {
                     text: card.title
+                    slow: true
                 }
             }
             Text {
-                id: topicText
                 Layout.fillWidth: true
                 visible: card.topic.length > 0
                 text: card.topic
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSm
                 color: Theme.mutedForeground
 
-                HoverHandler { id: topicHover }
-                ToolTip {
-                    visible: topicHover.hovered
-                    delay: 500
+                HoverTip {
                     text: card.topic
+                    slow: true
                 }
             }
         }
 
         Rectangle {
             visible: card.locked
-            implicitWidth: 26
-            implicitHeight: 26
-            radius: 13
+            implicitWidth: Theme.controlXs
+            implicitHeight: Theme.controlXs
+            radius: height / 2
             color: Theme.muted
             Accessible.role: Accessible.StaticText
             Accessible.name: Tr.t("home.lockedRoom")
@@ -116,77 +108,22 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: "\u{1F512}"
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSm
             }
-            HoverHandler { id: lockHover }
-            ToolTip {
-                visible: lockHover.hovered
-                delay: 300
-                text: Tr.t("home.lockedRoom")
-            }
+            HoverTip { text: Tr.t("home.lockedRoom") }
         }
 
-        Rectangle {
+        OnlinePill {
             objectName: "onlinePill"
-            implicitWidth: pill.implicitWidth + 16
-            implicitHeight: 24
-            radius: 12
-            color: card.online ? Qt.rgba(Theme.success.r, Theme.success.g, Theme.success.b, 0.14) : Theme.muted
-
-            RowLayout {
-                id: pill
-                anchors.centerIn: parent
-                spacing: 4
-                Text {
-                    text: "\u{1F464}"
-                    font.pixelSize: 11
-                }
-                Text {
-                    text: card.onlineText
-                    font.pixelSize: 12
-                    font.bold: true
-                    color: card.online ? Theme.success : Theme.mutedForeground
-                }
-            }
-            HoverHandler { id: pillHover }
-            ToolTip {
-                visible: pillHover.hovered
-                delay: 300
-                text: card.onlineTooltip
-            }
+            online: card.online
+            text: card.onlineText
+            tooltip: card.onlineTooltip
         }
 
-        AbstractButton {
-            id: star
+        FavouriteButton {
             objectName: "favouriteButton"
-            implicitWidth: 32
-            implicitHeight: 32
-            hoverEnabled: true
-            focusPolicy: Qt.StrongFocus
-            text: card.favourite ? Tr.t("home.removeFavourite") : Tr.t("home.addFavourite")
-            Accessible.name: text
-            ToolTip.visible: hovered
-            ToolTip.delay: 300
-            ToolTip.text: text
-            onClicked: card.favouriteToggled()
-            // Enter here toggles too; it must not travel on to the card and start joining.
-            Keys.onReturnPressed: card.favouriteToggled()
-            Keys.onEnterPressed: card.favouriteToggled()
-
-            background: Rectangle {
-                radius: width / 2
-                color: star.hovered ? Theme.muted : "transparent"
-                border.width: star.visualFocus ? 2 : 0
-                border.color: Theme.ring
-            }
-            contentItem: Text {
-                text: "\u2605"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 18
-                color: card.favourite ? Theme.featured : Theme.mutedForeground
-                opacity: card.favourite ? 1 : 0.35
-            }
+            favourite: card.favourite
+            onToggleRequested: card.favouriteToggled()
         }
     }
 }

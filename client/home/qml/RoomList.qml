@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -14,34 +15,40 @@ ColumnLayout {
 
     spacing: 0
 
-    RowLayout {
+    Item { // the header: the title with the count beside it
         Layout.fillWidth: true
-        Layout.leftMargin: 16
-        Layout.rightMargin: 16
-        Layout.topMargin: 16
-        Layout.bottomMargin: 8
+        Layout.leftMargin: Theme.space7
+        Layout.rightMargin: Theme.space7
+        Layout.topMargin: Theme.space7
+        Layout.bottomMargin: Theme.space4
+        implicitHeight: Math.max(title.implicitHeight, count.implicitHeight)
         visible: area.home.headerTitle.length > 0
-        spacing: 10
 
+        // Placed by hand: a layout's bounds on the title fed back into the area's width and
+        // left the title elided once the area had grown.
         Text {
+            id: title
             objectName: "headerTitle"
-            // Its own width (rounded up, so shaping never elides a title that fits), up to what
-            // leaves room for the count.
-            Layout.preferredWidth: Math.ceil(implicitWidth)
-            Layout.maximumWidth: area.width - 160
+            anchors.verticalCenter: parent.verticalCenter
+            // Its own width (rounded up, so shaping never elides a title that fits); short of
+            // room it gives way, the count does not.
+            width: Math.max(0, Math.min(Math.ceil(implicitWidth), parent.width - count.width - Theme.space5))
             text: area.home.headerTitle
             elide: Text.ElideRight
-            font.pixelSize: 18
+            font.pixelSize: Theme.fontXl
             font.bold: true
             color: Theme.foreground
         }
         Text {
+            id: count
+            objectName: "roomCount"
+            x: title.width + Theme.space5
+            anchors.verticalCenter: parent.verticalCenter
             visible: text.length > 0
             text: area.home.roomCountText
-            font.pixelSize: 13
+            font.pixelSize: Theme.fontBase
             color: Theme.mutedForeground
         }
-        Item { Layout.fillWidth: true }
     }
 
     Item {
@@ -56,7 +63,7 @@ ColumnLayout {
         ErrorPanel {
             objectName: "roomsError"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 32)
+            width: Math.min(implicitWidth, parent.width - 2 * Theme.space7)
             visible: area.home.roomsState === HomeScreenModel.Failed
             title: Tr.t("home.roomsFailed")
             error: area.home.roomsError
@@ -67,7 +74,7 @@ ColumnLayout {
             objectName: "noRooms"
             anchors.centerIn: parent
             visible: area.home.roomsState === HomeScreenModel.Empty
-            opacity: area.home.dimmed ? 0.6 : 1
+            opacity: area.home.dimmed ? Theme.dimmedOpacity : 1
             glyph: "\u2605"
             title: area.home.emptyText
         }
@@ -75,13 +82,13 @@ ColumnLayout {
             objectName: "roomList"
             anchors.fill: parent
             visible: area.home.roomsState === HomeScreenModel.Ready
-            opacity: area.home.dimmed ? 0.6 : 1
+            opacity: area.home.dimmed ? Theme.dimmedOpacity : 1
             clip: true
-            spacing: 8
-            leftMargin: 16
-            rightMargin: 16
-            topMargin: 4
-            bottomMargin: 16
+            spacing: Theme.space4
+            leftMargin: Theme.space7
+            rightMargin: Theme.space7
+            topMargin: Theme.space2
+            bottomMargin: Theme.space7
             boundsBehavior: Flickable.StopAtBounds
             model: area.home.rooms
             delegate: RoomCard {

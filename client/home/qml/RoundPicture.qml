@@ -2,9 +2,8 @@
 import QtQuick
 import QtQuick.Shapes
 import Tarnwick.Foundation
-import Tarnwick.Controls
 
-// A 36 px round picture. Without one, or once it failed, a short text stands in for it.
+// A round picture, avatar-sized unless told otherwise. Without one, or once it failed, a short text stands in for it.
 Item {
     id: picture
 
@@ -15,8 +14,8 @@ Item {
 
     signal failed()
 
-    implicitWidth: 36
-    implicitHeight: 36
+    implicitWidth: Theme.avatarSize
+    implicitHeight: Theme.avatarSize
 
     Rectangle {
         anchors.fill: parent
@@ -26,11 +25,11 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            width: parent.width - 4
+            width: parent.width - Theme.space2
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: picture.fallbackText
-            font.pixelSize: 12
+            font.pixelSize: Theme.fontSm
             font.bold: true
             color: Theme.mutedForeground
         }
@@ -41,7 +40,10 @@ Item {
         anchors.fill: parent
         visible: status === Image.Ready
         source: picture.source
-        sourceSize: Qt.size(72, 72)
+        // Twice the size shown, so it stays sharp on high-density screens. From the implicit
+        // size, which is known at once: a decoding size that changed on layout would load twice.
+        sourceSize.width: 2 * picture.implicitWidth
+        sourceSize.height: 2 * picture.implicitHeight
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         onStatusChanged: if (status === Image.Error) picture.failed()

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnwick.Foundation
-import Tarnwick.Home
 import Tarnwick.Controls
 
 // One zone of the sidebar: its picture, its name, who is online and how many rooms it has.
@@ -28,31 +27,33 @@ AbstractButton {
 
     readonly property color fill: selected ? Theme.accent : hovered ? Theme.muted : backdrop
 
-    implicitHeight: 56
-    leftPadding: 12
-    rightPadding: 12
+    implicitHeight: Theme.zoneItemHeight
+    leftPadding: Theme.space6
+    rightPadding: Theme.space6
     hoverEnabled: true
     checked: selected
     Accessible.role: Accessible.Button
     Accessible.name: name
     Accessible.checked: selected
-    ToolTip.visible: hovered && otherName.length > 0
-    ToolTip.delay: 500
-    ToolTip.text: otherName
     onClicked: chosen()
+
+    HoverTip {
+        text: item.otherName
+        slow: true
+    }
 
     background: Rectangle {
         color: item.fill
         Rectangle {
             visible: item.selected
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: 3
+            width: Theme.stroke3
             color: Theme.primary
         }
     }
 
     contentItem: RowLayout {
-        spacing: 10
+        spacing: Theme.space5
 
         RoundPicture {
             source: item.picture
@@ -62,7 +63,7 @@ AbstractButton {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.space1
 
             Text {
                 Layout.fillWidth: true
@@ -70,31 +71,28 @@ AbstractButton {
                 // Beside its picture whatever the script: the view is not mirrored.
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontMd
                 font.bold: item.selected
                 color: item.selected ? Theme.primary : Theme.foreground
             }
             RowLayout {
-                spacing: 6
-                Rectangle {
-                    implicitWidth: 7
-                    implicitHeight: 7
-                    radius: 3.5
-                    color: item.online ? Theme.statusOnline : Theme.statusOffline
+                spacing: Theme.space3
+                StatusDot {
+                    online: item.online
                 }
                 Text {
                     text: item.onlineText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontSm
                     color: Theme.mutedForeground
                 }
                 Text {
                     text: "|"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontSm
                     color: Theme.border
                 }
                 Text {
                     text: item.roomsText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontSm
                     color: Theme.mutedForeground
                 }
             }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -16,26 +17,27 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: Tr.t("home.zones")
 
-    Rectangle { // the border towards the rooms
+    Separator { // the border towards the rooms
+        id: edge
+        vertical: true
         anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
-        width: 1
         color: Theme.panelBorder
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.rightMargin: 1
+        anchors.rightMargin: edge.width
         spacing: 0
 
         Text {
             Layout.fillWidth: true
-            Layout.margins: 12
+            Layout.margins: Theme.space6
             text: Tr.t("home.zones")
             horizontalAlignment: Text.AlignLeft
             font.capitalization: Font.SmallCaps
-            font.letterSpacing: 0.5
+            font.letterSpacing: Theme.letterSpacingWide
             font.bold: true
-            font.pixelSize: 13
+            font.pixelSize: Theme.fontBase
             color: Theme.mutedForeground
         }
 
@@ -51,7 +53,7 @@ Rectangle {
             ErrorPanel {
                 objectName: "zonesError"
                 anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 24)
+                width: Math.min(implicitWidth, parent.width - 2 * Theme.space6)
                 visible: sidebar.home.zonesState === HomeScreenModel.Failed
                 title: Tr.t("home.zonesFailed")
                 error: sidebar.home.zonesError
