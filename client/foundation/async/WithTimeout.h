@@ -45,8 +45,9 @@ template <class T>
 [[nodiscard]] AsyncResult<T> withTimeout(Scheduler& scheduler, std::chrono::milliseconds limit,
                                          AsyncResult<T> operation, AppError onTimeout) {
     const auto race = std::make_shared<detail::Race<T>>();
-    const Timer deadline(scheduler, limit,
-                         [race, onTimeout = std::move(onTimeout)] { race->settle(std::unexpected(onTimeout)); });
+    const Timer deadline(scheduler, limit, [race, onTimeout = std::move(onTimeout)] {
+        race->settle(std::unexpected(onTimeout));
+    });
     // The operation runs to its end whatever happens here; the race keeps its outcome till then.
     operation.then([race](Result<T> result) { race->settle(std::move(result)); });
     co_return co_await race->settled();
