@@ -28,12 +28,15 @@ Rectangle {
                 color: "transparent"
                 border.color: Theme.primary
                 border.width: 3
+                // Only while shown: a running animation keeps the window drawing frames.
                 SequentialAnimation on scale {
+                    running: splash.visible
                     loops: Animation.Infinite
                     NumberAnimation { from: 1; to: 1.25; duration: 1600; easing.type: Easing.InOutSine }
                     NumberAnimation { from: 1.25; to: 1; duration: 1600; easing.type: Easing.InOutSine }
                 }
                 SequentialAnimation on opacity {
+                    running: splash.visible
                     loops: Animation.Infinite
                     NumberAnimation { from: 0.6; to: 0; duration: 1600; easing.type: Easing.InOutSine }
                     NumberAnimation { from: 0; to: 0.6; duration: 1600; easing.type: Easing.InOutSine }
@@ -72,6 +75,7 @@ Rectangle {
                     y: 8
                     color: Theme.primary
                     SequentialAnimation on y {
+                        running: splash.visible
                         loops: Animation.Infinite
                         PauseAnimation { duration: dot.index * 150 }
                         NumberAnimation { from: 8; to: 0; duration: 300; easing.type: Easing.OutQuad }
