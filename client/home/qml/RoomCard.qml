@@ -52,6 +52,7 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: card.featured ? "\u2605" : "\u{1F465}"
+                font.family: card.featured ? Qt.application.font.family : Theme.emojiFamily
                 font.pixelSize: 16
                 color: Theme.primaryForeground
             }
@@ -116,6 +117,7 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: "\u{1F512}"
+                font.family: Theme.emojiFamily
                 font.pixelSize: 12
             }
             HoverHandler { id: lockHover }
@@ -139,6 +141,7 @@ AbstractButton {
                 spacing: 4
                 Text {
                     text: "\u{1F464}"
+                    font.family: Theme.emojiFamily
                     font.pixelSize: 11
                 }
                 Text {
