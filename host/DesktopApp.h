@@ -8,7 +8,10 @@
 #include "host/native/NativeCommands.h"
 #include "host/updater/HostUpdateService.h"
 
+#include <memory>
+
 class QQuickWindow;
+class QThread;
 
 namespace tarnwick {
 
@@ -17,12 +20,14 @@ namespace tarnwick {
 class DesktopApp {
 public:
     DesktopApp(HostConfig config, const QString& storageFile);
+    ~DesktopApp();
 
     /// Creates the main window at "/", then centres, shows and activates it; null when its
     /// interface could not be loaded.
     QQuickWindow* openMainWindow();
 
 private:
+    std::unique_ptr<QThread> m_fontWarmUp; ///< first, so it starts before anything else
     HostConfig m_config;
     LocalStorage m_storage;
     const PaletteColorScheme m_colorScheme;

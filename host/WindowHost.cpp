@@ -4,6 +4,7 @@
 #include "foundation/query/CacheTriggers.h"
 
 #include <QScreen>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include "host/windows/WindowShadow.h"
@@ -20,6 +21,32 @@ AppEnvironment withWindowSystem(AppEnvironment environment, WindowSystem& system
 QString noWindow(const QString& label) {
     return QStringLiteral("No window labelled %1").arg(label);
 }
+
+/// Builds the views a window loads asynchronously in slices of about a frame, back to back, with
+/// the window's events handled in between. The window's own controller builds for a third of a
+/// frame and then waits, so the first screen took about three times its building time.
+class SliceIncubator : public QQmlIncubationController {
+public:
+    SliceIncubator() {
+        m_next.setSingleShot(true);
+        m_next.setInterval(0);
+        QObject::connect(&m_next, &QTimer::timeout, [this] {
+            incubateFor(kSliceMs);
+            if (incubatingObjectCount() > 0)
+                m_next.start();
+        });
+    }
+
+protected:
+    void incubatingObjectCountChanged(int count) override {
+        if (count > 0 && !m_next.isActive())
+            m_next.start();
+    }
+
+private:
+    static constexpr int kSliceMs = 16;
+    QTimer m_next;
+};
 
 /// Sizes, flags, owner and place from the options; the page itself sets nothing of this.
 void shape(QQuickWindow& window, const WindowOptions& options, QQuickWindow* owner) {
@@ -68,6 +95,8 @@ std::expected<OpenWindow*, QString> WindowHost::boot(const WindowEntry& entry, c
     open->context->boot();
 
     open->engine = std::make_unique<QQmlApplicationEngine>();
+    open->incubator = std::make_unique<SliceIncubator>();
+    open->engine->setIncubationController(open->incubator.get());
     open->context->attachTo(*open->engine);
     open->engine->setInitialProperties(chromeProperties(options));
     open->engine->load(QUrl(entry.frame.toString()));

@@ -7,6 +7,7 @@
 #include "host/HostConfig.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ namespace tarnwick {
 /// One open window: its own QML engine, its own context and the native window.
 struct OpenWindow {
     std::unique_ptr<WindowContext> context;
+    std::unique_ptr<QQmlIncubationController> incubator;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr; ///< owned by the engine
     WindowOptions options;          ///< how it was created; the main window keeps the defaults

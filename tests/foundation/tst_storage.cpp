@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(reopened.getItem(QStringLiteral("next")), QStringLiteral("1"));
     }
 
+    void probeAnswersWithoutWriting() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data/s.json"));
+        LocalStorage storage(path);
+        QSignalSpy spy(&storage, &LocalStorage::changed);
+        QVERIFY(storage.probe());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(
+            QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList());
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(storage.setItem(QStringLiteral("kept"), QStringLiteral("1")));
+        const QString before = readFile(path);
+        QVERIFY(storage.probe());
+        QCOMPARE(readFile(path), before);
+
+        writeFile(dir.filePath(QStringLiteral("blocker")), "file, not a folder");
+        QVERIFY(!LocalStorage(dir.filePath(QStringLiteral("blocker/s.json"))).probe());
+    }
+
     void adapterFallsBackToMemoryWhenStorageCannotBeWritten() {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("blocker")), "file, not a folder");

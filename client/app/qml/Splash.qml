@@ -34,12 +34,15 @@ Rectangle {
                 color: "transparent"
                 border.color: Theme.primary
                 border.width: Theme.stroke3
+                // Only while shown: a running animation keeps the window drawing frames.
                 SequentialAnimation on scale {
+                    running: splash.visible
                     loops: Animation.Infinite
                     NumberAnimation { from: 1; to: splash.pulse; duration: 1600; easing.type: Easing.InOutSine }
                     NumberAnimation { from: splash.pulse; to: 1; duration: 1600; easing.type: Easing.InOutSine }
                 }
                 SequentialAnimation on opacity {
+                    running: splash.visible
                     loops: Animation.Infinite
                     NumberAnimation { from: 0.6; to: 0; duration: 1600; easing.type: Easing.InOutSine }
                     NumberAnimation { from: 0; to: 0.6; duration: 1600; easing.type: Easing.InOutSine }
@@ -79,6 +82,7 @@ Rectangle {
                     radius: height / 2
                     color: Theme.primary
                     SequentialAnimation on y {
+                        running: splash.visible
                         loops: Animation.Infinite
                         // Rests low until its turn.
                         PropertyAction { value: splash.bounce }

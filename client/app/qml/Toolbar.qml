@@ -24,6 +24,7 @@ Rectangle {
         ToolbarButton {
             text: Tr.t("toolbar.browseByZone")
             glyph: "\u{1F5C2}"
+            emoji: true
             pressedState: !UiPreferences.favoritesMode
             onClicked: UiPreferences.favoritesMode = false
         }

@@ -9,6 +9,8 @@ AbstractButton {
     id: control
 
     property string glyph
+    /// The glyph is an emoji, drawn from the emoji font.
+    property bool emoji: false
     property bool pressedState: false
 
     implicitWidth: Theme.controlMd
@@ -24,6 +26,7 @@ AbstractButton {
     }
     contentItem: Text {
         text: control.glyph
+        font.family: control.emoji ? Theme.emojiFamily : Qt.application.font.family
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: Theme.fontLg

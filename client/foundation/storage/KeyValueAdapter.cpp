@@ -13,20 +13,15 @@ const Logger& log() {
     return logger;
 }
 
-bool probe(LocalStorage& storage, StorageWriter writer) {
-    const QString key = QStringLiteral("__probe__");
-    const bool written = storage.setItem(key, key, writer).has_value();
-    const bool removed = storage.removeItem(key, writer).has_value();
-    return written && removed;
-}
-
 } // namespace
 
 KeyValueAdapter::KeyValueAdapter(LocalStorage* storage, QString nameSpace, StorageWriter writer)
     : m_storage(storage)
     , m_namespace(std::move(nameSpace))
     , m_writer(writer) {
-    if (!storage || !probe(*storage, writer)) {
+    // Every store of every window asks at start; a probe that wrote would replace the file twice
+    // each time, waiting for the disk on every replacement.
+    if (!storage || !storage->probe()) {
         log().warn(QStringLiteral("localStorage unavailable, falling back to in-memory storage"));
         m_storage.clear();
     }

@@ -127,6 +127,18 @@ std::expected<void, QString> LocalStorage::removeItem(const QString& key, Storag
     return written;
 }
 
+std::expected<void, QString> LocalStorage::probe() const {
+    const QFileInfo info(m_filePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return std::unexpected(QStringLiteral("cannot create %1").arg(info.absolutePath()));
+    // A write up to its commit: cancelled, it leaves nothing behind and waits for no disk.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(file.errorString());
+    file.cancelWriting();
+    return {};
+}
+
 std::expected<void, QString> LocalStorage::write(const QString& key, const std::optional<QString>& value) {
     const auto fail = [&](const QString& reason) -> std::expected<void, QString> {
         m_unsaved.insert(key);

@@ -41,6 +41,9 @@ public:
     /// answers the reason.
     std::expected<void, QString> setItem(const QString& key, const QString& value, StorageWriter writer = 0);
     std::expected<void, QString> removeItem(const QString& key, StorageWriter writer = 0);
+    /// Whether a write could go through now, found without writing: the folder can be made and a
+    /// replacement for the file created in it. Nothing changes, on disk or in memory.
+    std::expected<void, QString> probe() const;
     QStringList keys() const { return m_items.keys(); }
     const QString& filePath() const { return m_filePath; }
 

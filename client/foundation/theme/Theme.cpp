@@ -151,4 +151,14 @@ QString Theme::monoFamily() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
+QString Theme::emojiFamily() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Segoe UI Emoji");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Apple Color Emoji");
+#else
+    return QStringLiteral("Noto Color Emoji");
+#endif
+}
+
 } // namespace tarnwick

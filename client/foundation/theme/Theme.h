@@ -150,6 +150,7 @@ class Theme : public QObject {
     Q_PROPERTY(int tooltipDelaySlow READ tooltipDelaySlow CONSTANT)
 
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
+    Q_PROPERTY(QString emojiFamily READ emojiFamily CONSTANT)
 
 public:
     // No default constructor: QML must take the window's instance from create(), not make its own.
@@ -274,6 +275,9 @@ public:
     static constexpr int tooltipDelaySlow() { return 500; }
     /// The system's fixed-pitch family, for reference ids and other copyable codes.
     static QString monoFamily();
+    /// The system's emoji font, named by texts that show an emoji of their own: left to the general
+    /// fallback, the first emoji of every font size is matched against each installed font in turn.
+    static QString emojiFamily();
 
 signals:
     void changed();

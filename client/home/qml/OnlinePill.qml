@@ -24,6 +24,7 @@ Rectangle {
         spacing: Theme.space2
         Text {
             text: "\u{1F464}"
+            font.family: Theme.emojiFamily
             font.pixelSize: Theme.fontXs
         }
         Text {

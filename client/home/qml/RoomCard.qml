@@ -52,6 +52,7 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: card.featured ? "\u2605" : "\u{1F465}"
+                font.family: card.featured ? Qt.application.font.family : Theme.emojiFamily
                 font.pixelSize: Theme.fontLg
                 color: Theme.primaryForeground
             }
@@ -108,6 +109,7 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: "\u{1F512}"
+                font.family: Theme.emojiFamily
                 font.pixelSize: Theme.fontSm
             }
             HoverTip { text: Tr.t("home.lockedRoom") }
