@@ -26,7 +26,7 @@ AbstractButton {
     }
     contentItem: Text {
         text: control.glyph
-        font.family: control.emoji ? Theme.emojiFamily : Qt.application.font.family
+        font.family: control.emoji ? Theme.emojiFamily : Theme.textFamily
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: Theme.fontLg

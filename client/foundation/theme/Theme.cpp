@@ -4,6 +4,7 @@
 #include "foundation/context/WindowContext.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QQmlEngine>
 
 namespace tarnwick {
@@ -149,6 +150,10 @@ QColor Theme::faintForeground() const {
 
 QString Theme::monoFamily() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QString Theme::textFamily() {
+    return QGuiApplication::font().family();
 }
 
 QString Theme::emojiFamily() {

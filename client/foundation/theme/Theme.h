@@ -151,6 +151,7 @@ class Theme : public QObject {
 
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
     Q_PROPERTY(QString emojiFamily READ emojiFamily CONSTANT)
+    Q_PROPERTY(QString textFamily READ textFamily CONSTANT)
 
 public:
     // No default constructor: QML must take the window's instance from create(), not make its own.
@@ -278,6 +279,8 @@ public:
     /// The system's emoji font, named by texts that show an emoji of their own: left to the general
     /// fallback, the first emoji of every font size is matched against each installed font in turn.
     static QString emojiFamily();
+    /// The application's own text family, for texts that show an emoji only some of the time.
+    static QString textFamily();
 
 signals:
     void changed();

@@ -52,7 +52,7 @@ AbstractButton {
             Text {
                 anchors.centerIn: parent
                 text: card.featured ? "\u2605" : "\u{1F465}"
-                font.family: card.featured ? Qt.application.font.family : Theme.emojiFamily
+                font.family: card.featured ? Theme.textFamily : Theme.emojiFamily
                 font.pixelSize: Theme.fontLg
                 color: Theme.primaryForeground
             }
