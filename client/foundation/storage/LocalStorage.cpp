@@ -66,6 +66,13 @@ void setAside(const QString& path) {
         log().warn(QStringLiteral("Local storage file was unreadable and was set aside"), aside);
 }
 
+std::expected<void, QString> makeFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return std::unexpected(QStringLiteral("cannot create %1").arg(folder));
+    return {};
+}
+
 std::expected<void, QString> writeContent(const QString& path, const QHash<QString, QString>& items) {
     QJsonObject object;
     for (auto it = items.constBegin(); it != items.constEnd(); ++it)
@@ -128,9 +135,8 @@ std::expected<void, QString> LocalStorage::removeItem(const QString& key, Storag
 }
 
 std::expected<void, QString> LocalStorage::probe() const {
-    const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath()))
-        return std::unexpected(QStringLiteral("cannot create %1").arg(info.absolutePath()));
+    if (auto folder = makeFolderOf(m_filePath); !folder)
+        return folder;
     // A write up to its commit: cancelled, it leaves nothing behind and waits for no disk.
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
@@ -144,9 +150,8 @@ std::expected<void, QString> LocalStorage::write(const QString& key, const std::
         m_unsaved.insert(key);
         return std::unexpected(reason);
     };
-    const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("cannot create %1").arg(info.absolutePath()));
+    if (auto folder = makeFolderOf(m_filePath); !folder)
+        return fail(folder.error());
 
     QLockFile lock(m_filePath + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs))
@@ -221,8 +226,19 @@ void LocalStorage::watch() {
         return;
     if (!m_watcher) {
         m_watcher = std::make_unique<QFileSystemWatcher>();
-        // Writes replace the file by renaming, so the folder is what stays watchable.
-        connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &LocalStorage::reloadFromFile);
+        // Writes replace the file by renaming, so the folder is what stays watchable. One write
+        // (lock, temporary file, rename) reports several changes: they make one reload.
+        connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (std::exchange(m_reloadQueued, true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_reloadQueued = false;
+                    reloadFromFile();
+                },
+                Qt::QueuedConnection);
+        });
     }
     if (!m_watcher->directories().contains(folder))
         m_watcher->addPath(folder);

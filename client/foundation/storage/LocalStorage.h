@@ -63,6 +63,7 @@ private:
     QHash<QString, QString> m_items;
     QSet<QString> m_unsaved; ///< keys whose last write failed; the file does not speak for them
     std::unique_ptr<QFileSystemWatcher> m_watcher;
+    bool m_reloadQueued = false;
 };
 
 } // namespace tarnwick
