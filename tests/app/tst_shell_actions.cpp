@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "FakeWindowSystem.h"
-#include "app/chrome/LinkOpener.h"
+#include "foundation/native/LinkOpener.h"
 #include "app/chrome/ShellActions.h"
 #include "foundation/context/WindowContext.h"
 

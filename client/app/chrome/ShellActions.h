@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/chrome/LinkOpener.h"
+#include "foundation/native/LinkOpener.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -15,6 +15,10 @@ void RoomWindowHandover::start() {
                                [this](const QJsonObject& ready) { answerReady(ready); });
     m_joined = m_windows.listen(eventName(WindowKind::Join, u"joined"),
                                 [this](const QJsonObject& joined) { takeJoined(joined); });
+    // A room on hold closes the join window; its message is shown here.
+    m_held = m_windows.listen(eventName(WindowKind::Join, u"held"), [this](const QJsonObject& held) {
+        m_toasts.warning(held.value(u"message").toString());
+    });
 }
 
 std::expected<OpenOutcome, QString> RoomWindowHandover::openRoomWindow(const JoinResponse& session,

@@ -18,7 +18,7 @@ class RoomWindowHandover {
 public:
     RoomWindowHandover(WindowService& windows, ToastQueue& toasts);
 
-    /// Listens for ready room windows and for join results from the join window.
+    /// Listens for ready room windows and for join results (joined or held) from the join window.
     void start();
 
     /// Stores the session and opens (or focuses) the room window; a failed open drops the entry
@@ -41,6 +41,7 @@ private:
     QHash<QString, Pending> m_pending;
     Subscription m_ready;
     Subscription m_joined;
+    Subscription m_held;
 };
 
 } // namespace tarnwick

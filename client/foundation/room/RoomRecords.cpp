@@ -53,24 +53,26 @@ QString wireName(AccountRank rank) {
 }
 
 Decoded<JoinResponse> JoinResponse::decode(const QJsonObject& json) {
-    return decodeJson(json, [](const JsonReader& r) {
-        const JsonReader room = r.at(u"room");
-        const JsonReader identity = r.at(u"identity");
-        return JoinResponse{
-            .sessionToken = r.text(u"sessionToken", {.minLength = 1}),
-            .expiresAt = r.timestamp(u"expiresAt"),
-            .roomId = room.uuid(u"id"),
-            .roomTitle = room.text(u"title"),
-            .identity =
-                {
-                    .id = identity.uuid(u"id"),
-                    .name = identity.text(u"name"),
-                    .mode = identity.enumeration<JoinMode>(u"mode", kModes),
-                    .rank = readRank(identity),
-                    .isMasterGirl = readMasterGirl(identity),
-                },
-        };
-    });
+    return decodeJson(json, &JoinResponse::read);
+}
+
+JoinResponse JoinResponse::read(const JsonReader& r) {
+    const JsonReader room = r.at(u"room");
+    const JsonReader identity = r.at(u"identity");
+    return JoinResponse{
+        .sessionToken = r.text(u"sessionToken", {.minLength = 1}),
+        .expiresAt = r.timestamp(u"expiresAt"),
+        .roomId = room.uuid(u"id"),
+        .roomTitle = room.text(u"title"),
+        .identity =
+            {
+                .id = identity.uuid(u"id"),
+                .name = identity.text(u"name"),
+                .mode = identity.enumeration<JoinMode>(u"mode", kModes),
+                .rank = readRank(identity),
+                .isMasterGirl = readMasterGirl(identity),
+            },
+    };
 }
 
 QJsonObject JoinResponse::toJson() const {

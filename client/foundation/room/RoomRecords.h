@@ -10,6 +10,8 @@
 
 namespace tarnwick {
 
+class JsonReader;
+
 /// How the user joined a room.
 enum class JoinMode { Guest, Member, Root, Staff };
 /// A room account's rank; guests and staff have none.
@@ -40,6 +42,8 @@ struct JoinResponse {
     RoomIdentity identity;
 
     static Decoded<JoinResponse> decode(const QJsonObject& json);
+    /// The same, as one record of a larger answer (the HTTP client's decoders take readers).
+    static JoinResponse read(const JsonReader& reader);
     QJsonObject toJson() const;
 
     friend bool operator==(const JoinResponse&, const JoinResponse&) = default;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/chrome/LinkOpener.h"
+#include "foundation/native/LinkOpener.h"
 
 #include <QDesktopServices>
 
