@@ -164,18 +164,24 @@ private slots:
         QVERIFY(form->cancelEnabled());
         QCOMPARE(form->pendingKnockId(), std::optional<QString>("knock-1"));
 
+        // The next poll is armed once the answer is in.
+        const auto nextPollArmed = [&p] { return p.time.nextDelay() == std::optional(3000ms); };
         p.time.advance(2999ms);
         QCOMPARE(p.count(statusPath("knock-1")), 0);
         p.time.advance(1ms);
         QTRY_COMPARE(p.count(statusPath("knock-1")), 1); // pending
+        QTRY_VERIFY(nextPollArmed());
         p.time.advance(3000ms);
         QTRY_COMPARE(p.count(statusPath("knock-1")), 2); // a failed poll changes nothing
+        QTRY_VERIFY(nextPollArmed());
         QCOMPARE(form->statusKind(), JoinForm::StatusKind::Knocking);
         p.time.advance(3000ms);
         // Accepted: the very same request again, which the service answers with another wait.
         QTRY_COMPARE(p.joinBodies().size(), 2);
         QCOMPARE(p.joinBodies().at(1), p.joinBodies().at(0));
-        QTRY_COMPARE(form->statusKind(), JoinForm::StatusKind::Knocking);
+        QTRY_COMPARE(p.joinBodies().size(), 2);
+        QTRY_VERIFY(nextPollArmed());
+        QCOMPARE(form->statusKind(), JoinForm::StatusKind::Knocking);
         p.time.advance(3000ms);
         QTRY_COMPARE(joined.size(), 1);
         QCOMPARE(p.joinBodies().size(), 3);

@@ -5,6 +5,7 @@
 #include "foundation/timing/Scheduler.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::test {
@@ -40,6 +41,11 @@ public:
     }
 
     std::size_t pending() const { return m_tasks.size(); }
+    /// How long until the earliest task is due; none when nothing waits.
+    std::optional<std::chrono::milliseconds> nextDelay() const {
+        const auto next = std::ranges::min_element(m_tasks, {}, &Pending::due);
+        return next == m_tasks.end() ? std::nullopt : std::optional(next->due - m_now);
+    }
     std::chrono::milliseconds now() const override { return m_now; }
 
 private:

@@ -186,7 +186,6 @@ void JoinForm::settleJoin(const JoinRequest& request, const Result<JoinResponse>
         // Kept whole: an accepted knock sends the very same request again.
         m_knock = Knock{request.knockId, request};
         m_state = State::Knocking;
-        m_polling = false;
         m_pollTimer.start(m_deps.scheduler, kKnockPollInterval, [this] { pollKnock(); });
         emit changed();
         return;
@@ -211,21 +210,21 @@ void JoinForm::settleJoin(const JoinRequest& request, const Result<JoinResponse>
 void JoinForm::pollKnock() {
     if (!m_knock || m_state != State::Knocking)
         return;
-    // The next poll is due in any case; a poll still under way is not doubled.
-    m_pollTimer.start(m_deps.scheduler, kKnockPollInterval, [this] { pollKnock(); });
-    if (m_polling)
-        return;
-    m_polling = true;
     const QString knockId = m_knock->id;
     startOwned(this, m_deps.api.knockStatus(m_roomId, knockId),
                [this, knockId](const Result<KnockStatus>& status) { settlePoll(knockId, status); });
 }
 
 void JoinForm::settlePoll(const QString& knockId, const Result<KnockStatus>& status) {
-    m_polling = false;
-    // A failed poll is ignored; an answer for a knock given up meanwhile is too.
-    if (!status || !m_knock || m_knock->id != knockId || m_state != State::Knocking)
+    // An answer for a knock given up meanwhile is dropped.
+    if (!m_knock || m_knock->id != knockId || m_state != State::Knocking)
         return;
+    // A failed poll is ignored. The next one waits its full interval after this answer, so polls
+    // never overlap on a slow connection.
+    if (!status || *status == KnockStatus::Pending) {
+        m_pollTimer.start(m_deps.scheduler, kKnockPollInterval, [this] { pollKnock(); });
+        return;
+    }
     switch (*status) {
     case KnockStatus::Pending:
         return;
@@ -250,7 +249,6 @@ void JoinForm::leaveKnock() {
     m_state = State::Idle;
     m_knock.reset();
     m_pollTimer.reset();
-    m_polling = false;
 }
 
 void JoinForm::cancel() {

@@ -147,7 +147,6 @@ private:
     State m_state = State::Idle;
     std::optional<Knock> m_knock;
     Timer m_pollTimer;
-    bool m_polling = false;
     // The account whose vault entry was asked for last, and what that entry held.
     std::optional<std::pair<JoinChoice, QString>> m_vaultAccount;
     std::optional<JoinCredential> m_remembered;
