@@ -15,6 +15,10 @@ inline QString nativeUnavailable() {
 inline QString connectionLost() {
     return QStringLiteral("CONNECTION_LOST");
 }
+/// A room session's token ran out while its window was open.
+inline QString tokenExpired() {
+    return QStringLiteral("TOKEN_EXPIRED");
+}
 /// A desktop command failed (kind native): "IPC_" and the command's name in capitals.
 inline QString ipcFailure(QStringView command) {
     return QStringLiteral("IPC_") + command.toString().toUpper();

@@ -29,10 +29,6 @@ QString nameOf(const std::array<std::pair<QStringView, E>, N>& names, E value) {
     return std::ranges::find(names, value, &std::pair<QStringView, E>::second)->first.toString();
 }
 
-std::optional<AccountRank> readRank(const JsonReader& reader) {
-    return reader.optional(u"rank", [](const JsonReader& r) { return r.asEnum<AccountRank>(kRanks); });
-}
-
 QJsonValue rankToJson(const std::optional<AccountRank>& rank) {
     return rank ? QJsonValue(wireName(*rank)) : QJsonValue(QJsonValue::Null);
 }
@@ -43,6 +39,28 @@ bool readMasterGirl(const JsonReader& reader) {
 }
 
 } // namespace
+
+EnumNames<JoinMode> joinModeNames() {
+    return kModes;
+}
+
+EnumNames<AccountRank> accountRankNames() {
+    return kRanks;
+}
+
+std::optional<AccountRank> readAccountRank(const JsonReader& record) {
+    return record.optional(u"rank", [](const JsonReader& r) { return r.asEnum<AccountRank>(kRanks); });
+}
+
+RoomIdentity RoomIdentity::read(const JsonReader& reader) {
+    return RoomIdentity{
+        .id = reader.uuid(u"id"),
+        .name = reader.text(u"name"),
+        .mode = reader.enumeration<JoinMode>(u"mode", kModes),
+        .rank = readAccountRank(reader),
+        .isMasterGirl = readMasterGirl(reader),
+    };
+}
 
 QString wireName(JoinMode mode) {
     return nameOf(kModes, mode);
@@ -58,20 +76,12 @@ Decoded<JoinResponse> JoinResponse::decode(const QJsonObject& json) {
 
 JoinResponse JoinResponse::read(const JsonReader& r) {
     const JsonReader room = r.at(u"room");
-    const JsonReader identity = r.at(u"identity");
     return JoinResponse{
         .sessionToken = r.text(u"sessionToken", {.minLength = 1}),
         .expiresAt = r.timestamp(u"expiresAt"),
         .roomId = room.uuid(u"id"),
         .roomTitle = room.text(u"title"),
-        .identity =
-            {
-                .id = identity.uuid(u"id"),
-                .name = identity.text(u"name"),
-                .mode = identity.enumeration<JoinMode>(u"mode", kModes),
-                .rank = readRank(identity),
-                .isMasterGirl = readMasterGirl(identity),
-            },
+        .identity = RoomIdentity::read(r.at(u"identity")),
     };
 }
 
@@ -110,7 +120,7 @@ Decoded<SessionHandoff> SessionHandoff::decode(const QJsonObject& json) {
             .meId = me.text(u"id"),
             .meName = me.text(u"name"),
             .mode = me.enumeration<JoinMode>(u"mode", kModes),
-            .rank = readRank(me),
+            .rank = readAccountRank(me),
             .isMasterGirl = me.boolean(u"isMasterGirl"),
             .avatarIndex = static_cast<int>(me.integer(u"avatarIndex", {.min = 0, .max = INT_MAX})),
             .sessionToken = r.text(u"sessionToken", {.minLength = 1}),

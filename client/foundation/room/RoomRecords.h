@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/errors/Failure.h"
+#include "foundation/json/JsonReader.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,6 +23,12 @@ QString wireName(AccountRank rank);
 
 template <class T> using Decoded = std::expected<T, SchemaFailure>;
 
+/// The wire words of join modes and account ranks, for decoders of records that carry them.
+EnumNames<JoinMode> joinModeNames();
+EnumNames<AccountRank> accountRankNames();
+/// The `rank` key of a record: an account rank, or none when absent or null.
+std::optional<AccountRank> readAccountRank(const JsonReader& record);
+
 /// The joined user as the join answer names them.
 struct RoomIdentity {
     QString id;
@@ -29,6 +36,9 @@ struct RoomIdentity {
     JoinMode mode = JoinMode::Guest;
     std::optional<AccountRank> rank;
     bool isMasterGirl = false;
+
+    /// Reads an identity where it sits in a larger record (a join answer, a chat line's sender).
+    static RoomIdentity read(const JsonReader& reader);
 
     friend bool operator==(const RoomIdentity&, const RoomIdentity&) = default;
 };

@@ -148,6 +148,60 @@ QColor Theme::faintForeground() const {
     return withAlpha(mutedForeground(), 0.35);
 }
 
+QColor Theme::rankStaff() const {
+    return rgb(m_dark ? 0x94a3b8 : 0x475569);
+}
+QColor Theme::rankRoot() const {
+    return rgb(m_dark ? 0xff9933 : 0xff8000);
+}
+QColor Theme::rankMaster() const {
+    return rgb(m_dark ? 0xff5c5c : 0xca0404);
+}
+QColor Theme::rankMasterGirl() const {
+    return rgb(m_dark ? 0xff66f0 : 0xff33eb);
+}
+QColor Theme::rankSuperAdmin() const {
+    return rgb(m_dark ? 0x4cc73a : 0x279002);
+}
+QColor Theme::rankAdmin() const {
+    return rgb(m_dark ? 0x7c8cff : 0x1b0ebe);
+}
+QColor Theme::rankMember() const {
+    return rgb(m_dark ? 0xc79be6 : 0xa469ca);
+}
+QColor Theme::rankStaffSurface() const {
+    return rgb(0x334155);
+}
+QColor Theme::presenceAvailable() const {
+    return rgb(0x16a34a);
+}
+QColor Theme::presenceAway() const {
+    return rgb(0xd97706);
+}
+QColor Theme::presenceBusy() const {
+    return rgb(0xdc2626);
+}
+QColor Theme::presencePhone() const {
+    return rgb(0x0284c7);
+}
+QColor Theme::presenceEating() const {
+    return rgb(0xea580c);
+}
+QColor Theme::presenceSleeping() const {
+    return rgb(0x7c3aed);
+}
+QList<QColor> Theme::avatarDiscs() const {
+    // Soft discs that keep an emoji readable; deeper in the dark theme.
+    static const QList<QRgb> light{0xdbeafe, 0xfce7f3, 0xdcfce7, 0xfef3c7, 0xede9fe, 0xffedd5,
+                                   0xcffafe, 0xfee2e2, 0xe0e7ff, 0xecfccb, 0xfae8ff};
+    static const QList<QRgb> dark{0x1e3a8a, 0x831843, 0x14532d, 0x78350f, 0x4c1d95, 0x7c2d12,
+                                  0x164e63, 0x7f1d1d, 0x312e81, 0x365314, 0x701a75};
+    QList<QColor> discs;
+    for (const QRgb value : m_dark ? dark : light)
+        discs.append(rgb(value));
+    return discs;
+}
+
 QString Theme::monoFamily() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }

@@ -65,6 +65,28 @@ class Theme : public QObject {
     /// The muted text colour, barely there: a mark that is off (a star not chosen).
     Q_PROPERTY(QColor faintForeground READ faintForeground NOTIFY changed)
 
+    // Room ranks: the colour of names of each rank (guests take the normal text colour), and the
+    // dark slate behind the service staff's pill.
+    Q_PROPERTY(QColor rankStaff READ rankStaff NOTIFY changed)
+    Q_PROPERTY(QColor rankRoot READ rankRoot NOTIFY changed)
+    Q_PROPERTY(QColor rankMaster READ rankMaster NOTIFY changed)
+    Q_PROPERTY(QColor rankMasterGirl READ rankMasterGirl NOTIFY changed)
+    Q_PROPERTY(QColor rankSuperAdmin READ rankSuperAdmin NOTIFY changed)
+    Q_PROPERTY(QColor rankAdmin READ rankAdmin NOTIFY changed)
+    Q_PROPERTY(QColor rankMember READ rankMember NOTIFY changed)
+    Q_PROPERTY(QColor rankStaffSurface READ rankStaffSurface CONSTANT)
+
+    // Presence badges: the round badge behind each status's icon.
+    Q_PROPERTY(QColor presenceAvailable READ presenceAvailable CONSTANT)
+    Q_PROPERTY(QColor presenceAway READ presenceAway CONSTANT)
+    Q_PROPERTY(QColor presenceBusy READ presenceBusy CONSTANT)
+    Q_PROPERTY(QColor presencePhone READ presencePhone CONSTANT)
+    Q_PROPERTY(QColor presenceEating READ presenceEating CONSTANT)
+    Q_PROPERTY(QColor presenceSleeping READ presenceSleeping CONSTANT)
+
+    /// The discs behind the built-in avatars, taken in turn by avatar number.
+    Q_PROPERTY(QList<QColor> avatarDiscs READ avatarDiscs NOTIFY changed)
+
     // Spacing: gaps, paddings and margins, in logical pixels.
     Q_PROPERTY(int space1 READ space1 CONSTANT)
     Q_PROPERTY(int space2 READ space2 CONSTANT)
@@ -196,6 +218,21 @@ public:
     QColor titlebarHover() const;
     QColor successTint() const;
     QColor faintForeground() const;
+    QColor rankStaff() const;
+    QColor rankRoot() const;
+    QColor rankMaster() const;
+    QColor rankMasterGirl() const;
+    QColor rankSuperAdmin() const;
+    QColor rankAdmin() const;
+    QColor rankMember() const;
+    QColor rankStaffSurface() const;
+    QColor presenceAvailable() const;
+    QColor presenceAway() const;
+    QColor presenceBusy() const;
+    QColor presencePhone() const;
+    QColor presenceEating() const;
+    QColor presenceSleeping() const;
+    QList<QColor> avatarDiscs() const;
 
     static constexpr int space1() { return 2; }
     static constexpr int space2() { return 4; }

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "foundation/room/RoomRecords.h"
+#include "room/records/Presence.h"
+#include "room/records/Ranks.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tarnwick {
+
+/// One person in the room, as the participant list and the room hub describe them.
+struct Participant {
+    QString id;
+    QString name;
+    JoinMode mode = JoinMode::Guest;
+    std::optional<AccountRank> rank;
+    qint64 joinedAt = 0; ///< epoch milliseconds
+    bool isMuted = false;
+    /// With `isMuted`, none means muted until unmuted.
+    std::optional<qint64> mutedUntil;
+    /// Holds the microphone.
+    bool isSpeaker = false;
+    std::optional<qint64> handRaisedAt;
+    PresenceStatus status = PresenceStatus::Available;
+    /// Has muted the room's audio for themself.
+    bool isSpeakerMuted = false;
+    bool isMasterGirl = false;
+
+    DisplayRank displayRank() const { return tarnwick::displayRank(mode, rank, isMasterGirl); }
+
+    /// Reads a participant where it sits in a larger record (a list, a hub event).
+    static Participant read(const JsonReader& reader);
+    static Decoded<Participant> decode(const QJsonValue& json);
+    QJsonObject toJson() const;
+
+    friend bool operator==(const Participant&, const Participant&) = default;
+};
+
+/// The participant list of a room.
+Decoded<QList<Participant>> decodeParticipants(const QJsonValue& json);
+
+/// What moderators may learn about one participant.
+struct ParticipantInfo {
+    QString id;
+    QString name;
+    JoinMode mode = JoinMode::Guest;
+    std::optional<AccountRank> rank;
+    qint64 joinedAt = 0; ///< epoch milliseconds
+    std::optional<QString> country;
+    std::optional<QString> addressId;
+    std::optional<QString> deviceId;
+
+    DisplayRank displayRank() const { return tarnwick::displayRank(mode, rank, false); }
+
+    static Decoded<ParticipantInfo> decode(const QJsonValue& json);
+
+    friend bool operator==(const ParticipantInfo&, const ParticipantInfo&) = default;
+};
+
+/// The permission keys the current session holds in the room.
+struct MyPermissions {
+    QStringList permissions;
+
+    bool has(const QString& key) const { return permissions.contains(key); }
+
+    static MyPermissions read(const JsonReader& reader);
+    static Decoded<MyPermissions> decode(const QJsonValue& json);
+
+    friend bool operator==(const MyPermissions&, const MyPermissions&) = default;
+};
+
+} // namespace tarnwick
