@@ -6,6 +6,7 @@
 #include "foundation/i18n/Translator.h"
 #include "room/join/JoinApi.h"
 #include "room/join/JoinVault.h"
+#include "room/records/Avatars.h"
 
 #include <QVariantMap>
 
@@ -27,8 +28,7 @@ JoinForm::Field fieldOf(JoinField field) {
 }
 
 int wrapAvatar(int index) {
-    const int count = JoinForm::kAvatarCount;
-    return ((index % count) + count) % count;
+    return avatarIndex(index);
 }
 
 } // namespace

@@ -63,7 +63,6 @@ public:
     Q_ENUM(StatusKind)
 
     static constexpr std::chrono::milliseconds kKnockPollInterval{3000};
-    static constexpr int kAvatarCount = 44;
 
     JoinForm(JoinFormDependencies dependencies, QString roomId, QObject* parent = nullptr);
     ~JoinForm() override;

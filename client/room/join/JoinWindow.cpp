@@ -4,6 +4,7 @@
 #include "foundation/async/Owned.h"
 #include "foundation/context/WindowContext.h"
 #include "room/join/JoinForm.h"
+#include "room/records/Avatars.h"
 
 #include <QQmlEngine>
 #include <QUuid>
@@ -88,6 +89,14 @@ void JoinWindow::fitContent(qreal bodyHeight, qreal dropDownBottom) {
 
 void JoinWindow::buyNickname() {
     m_opener.open(QUrl(m_context.environment().constants.publicWebUrl));
+}
+
+int JoinWindow::avatarCount() {
+    return kAvatarCount;
+}
+
+QString JoinWindow::avatarEmoji(int index) const {
+    return tarnwick::avatarEmoji(index);
 }
 
 void JoinWindow::takeJoined(const JoinResponse& session, int avatarIndex) {

@@ -29,6 +29,7 @@ class JoinWindow : public QObject {
     QML_SINGLETON
     Q_PROPERTY(tarnwick::JoinForm* form READ form NOTIFY formChanged)
     Q_PROPERTY(QString roomTitle READ roomTitle NOTIFY formChanged)
+    Q_PROPERTY(int avatarCount READ avatarCount CONSTANT)
 
 public:
     static constexpr int kWidth = 355;
@@ -50,6 +51,8 @@ public:
     /// Keeps the window as tall as its content.
     Q_INVOKABLE void fitContent(qreal bodyHeight, qreal dropDownBottom);
     Q_INVOKABLE void buyNickname();
+    static int avatarCount();
+    Q_INVOKABLE QString avatarEmoji(int index) const;
 
 signals:
     void formChanged();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "room/join/SavedAccounts.h"
 
+#include "room/records/Avatars.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,8 +10,6 @@
 
 namespace tarnwick {
 namespace {
-
-constexpr int kAvatarCount = 44;
 
 // |trunc(value)| mod 44, taken on the double so that huge stored numbers cannot overflow.
 int reduceAvatar(double value) {
