@@ -3,7 +3,10 @@
 // both themes, for review: the home screen in several states, the menu, the about dialog, the
 // splash and the update dialog. The last two ask update hosts given on the command line: one that
 // never answers and one that offers a release.
+#include "foundation/handover/JoinLauncher.h"
 #include "home/screen/HomeScreenModel.h"
+#include "home/screen/RoomListModel.h"
+#include "room/join/JoinForm.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
 #include "host/WindowHost.h"
@@ -66,8 +69,39 @@ bool roomsShown(QQuickWindow& window) {
 struct Stage {
     QQuickWindow& window;
     WindowContext& context;
+    WindowHost& windows;
+    /// The window to photograph when it is not the main window.
+    QQuickWindow* subject = nullptr;
     HomeScreenModel* home() const { return findObject<HomeScreenModel>(window.contentItem()); }
 };
+
+/// Opens the join window for the first room of the list and waits for its form; `setUp` then
+/// changes the form before the picture.
+bool showJoinWindow(Stage& stage, const std::function<void(JoinForm&, QQuickWindow&)>& setUp = {}) {
+    if (!waitUntil([&] { return stage.home() && roomsShown(stage.window); }))
+        return false;
+    const QModelIndex first = stage.home()->rooms()->index(0, 0);
+    openJoin(stage.context, {first.data(RoomListModel::RoomIdRole).toString(), first.data(RoomListModel::TitleRole).toString()});
+    JoinForm* form = nullptr;
+    if (!waitUntil([&] {
+            OpenWindow* join = stage.windows.find(QStringLiteral("room-join"));
+            stage.subject = join ? join->window : nullptr;
+            const QQuickItem* page =
+                stage.subject ? findObject<QQuickItem>(stage.subject->contentItem(), QStringLiteral("joinPage")) : nullptr;
+            form = page ? qvariant_cast<JoinForm*>(page->property("form")) : nullptr;
+            return form != nullptr;
+        }))
+        return false;
+    if (setUp)
+        setUp(*form, *stage.subject);
+    // The window fits its height to the content; the picture waits until it has settled.
+    int height = -1;
+    for (int frame = 0; frame < 20 && stage.subject->height() != height; ++frame) {
+        height = stage.subject->height();
+        waitForFrame(*stage.subject);
+    }
+    return stage.subject->isVisible();
+}
 
 /// Which update host a scene's window asks.
 enum class UpdateFeed { None, Silent, Offering };
@@ -127,6 +161,17 @@ const QList<Scene>& scenes() {
              QObject* about = findObject<QObject>(stage.window.contentItem(), QStringLiteral("aboutDialog"));
              return about && QMetaObject::invokeMethod(about, "open");
          }},
+        {QStringLiteral("join-guest"), [](Stage& stage) { return showJoinWindow(stage); }},
+        {QStringLiteral("join-registered"),
+         [](Stage& stage) {
+             return showJoinWindow(stage, [](JoinForm& form, QQuickWindow& window) {
+                 form.setMode(JoinForm::Mode::Registered);
+                 form.setUsername(QStringLiteral("Sara"));
+                 form.join(); // the room password is missing: the error and its field show
+                 if (QObject* avatar = findObject<QObject>(window.contentItem(), QStringLiteral("avatarButton")))
+                     QMetaObject::invokeMethod(avatar, "clicked");
+             });
+         }},
         {QStringLiteral("splash"),
          [](Stage& stage) {
              return waitUntil([&] {
@@ -177,11 +222,12 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
     if (!main)
         return false;
     main->show();
-    Stage stage{*main, *windows.find(QStringLiteral("main"))->context};
+    Stage stage{*main, *windows.find(QStringLiteral("main"))->context, windows};
     const bool ready = scene.prepare(stage);
-    waitForFrame(*main);
+    QQuickWindow& subject = stage.subject ? *stage.subject : *main;
+    waitForFrame(subject);
     const QString path = out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, variantName(variant)));
-    const bool saved = ready && main->grabWindow().save(path);
+    const bool saved = ready && subject.grabWindow().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }

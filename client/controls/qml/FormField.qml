@@ -17,7 +17,6 @@ TextField {
     selectionColor: Theme.primary
     selectedTextColor: Theme.primaryForeground
     font.pixelSize: Theme.fontBase
-    Accessible.invalid: invalid
 
     background: Rectangle {
         radius: Theme.radiusSm

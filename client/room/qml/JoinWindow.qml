@@ -10,13 +10,14 @@ import Tarnwick.Room
 // the buttons. Every rule is the form's; the page keeps the window as tall as its content.
 Item {
     id: page
+    objectName: "joinPage"
 
     readonly property JoinForm form: JoinWindow.form
     property bool choosingAvatar: false
 
     function fit() {
         const bottom = recent.visible ? recent.mapToItem(page, 0, recent.height).y : 0
-        JoinWindow.fitContent(body.implicitHeight, bottom)
+        JoinWindow.fitContent(body.implicitHeight + 2 * body.anchors.margins, bottom)
     }
 
     Component.onCompleted: fit()
@@ -188,13 +189,13 @@ Item {
                     GlyphButton {
                         objectName: "previousAvatar"
                         text: Tr.t("join.previousAvatar")
-                        glyph: Qt.application.layoutDirection === Qt.RightToLeft ? "\u25B8" : "\u25C2"
+                        glyph: "\u25C2"
                         onClicked: page.form.previousAvatar()
                     }
                     GlyphButton {
                         objectName: "nextAvatar"
                         text: Tr.t("join.nextAvatar")
-                        glyph: Qt.application.layoutDirection === Qt.RightToLeft ? "\u25C2" : "\u25B8"
+                        glyph: "\u25B8"
                         onClicked: page.form.nextAvatar()
                     }
                 }
@@ -215,6 +216,7 @@ Item {
                 Layout.fillWidth: true
                 text: page.form.statusText
                 wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
                 font.bold: page.form.statusKind === JoinForm.Information
                 color: page.form.statusKind === JoinForm.Error ? Theme.destructive
                      : page.form.statusKind === JoinForm.Information ? Theme.success
@@ -228,7 +230,8 @@ Item {
             id: avatarGrid
             objectName: "avatarGrid"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(contentHeight, cellHeight * 3.5)
+            // Half a row more than three shows that the grid scrolls.
+            Layout.preferredHeight: cellHeight * 3.5
             visible: page.choosingAvatar
             enabled: !page.form.busy
             clip: true
