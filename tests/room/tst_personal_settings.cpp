@@ -55,7 +55,8 @@ private slots:
         LocalStorage storage(folder.file());
         PersonalSettingsStore store(&storage, 1);
         QSignalSpy changed(&store, &PersonalSettingsStore::changed);
-        store.update({.muteRoomAlerts = true, .speakerVolume = 0, .textStyle = TextStyle{false, "#ff0000", 17}});
+        store.update(
+            {.muteRoomAlerts = true, .speakerVolume = 0, .textStyle = TextStyle{false, "#ff0000", 17}});
         store.update({.savedMessages = QStringList{"brb", "hello all"}});
         QCOMPARE(changed.size(), 2);
         QVERIFY(store.settings().muteRoomAlerts);
@@ -100,13 +101,13 @@ private slots:
             << policy;
         PersonalSettings style;
         style.textStyle.color = "#00ff00";
-        QTest::newRow("part of a text style") << R"({"state":{"textStyle":{"color":"#00ff00","size":"x"}},"version":0})"
-                                              << style;
-        QTest::newRow("unknown policy") << R"({"state":{"cameraPolicy":"sometimes"},"version":0})"
-                                        << PersonalSettings{};
+        QTest::newRow("part of a text style")
+            << R"({"state":{"textStyle":{"color":"#00ff00","size":"x"}},"version":0})" << style;
+        QTest::newRow("unknown policy")
+            << R"({"state":{"cameraPolicy":"sometimes"},"version":0})" << PersonalSettings{};
         QTest::newRow("corrupt") << "{" << PersonalSettings{};
-        QTest::newRow("another version") << R"({"state":{"muteSoundAlerts":true},"version":1})"
-                                         << PersonalSettings{};
+        QTest::newRow("another version")
+            << R"({"state":{"muteSoundAlerts":true},"version":1})" << PersonalSettings{};
         QTest::newRow("state not a record") << R"({"state":[true],"version":0})" << PersonalSettings{};
     }
     void storedRecords() {
@@ -149,7 +150,7 @@ private slots:
         QTest::addColumn<PersonalSettings>("settings");
         QTest::addColumn<bool>("micOn");
         QTest::addColumn<QStringList>("heard");
-        const QStringList all{"join",      "leave",      "mention",    "broadcast", "muted",
+        const QStringList all{"join",       "leave",      "mention",    "broadcast", "muted",
                               "handRaised", "micGranted", "micRevoked", "knock"};
         const QStringList room{"join", "leave", "mention"};
         const QStringList moderator{"broadcast", "muted", "handRaised", "micGranted", "micRevoked", "knock"};

@@ -16,7 +16,6 @@
 
 using namespace tarnwick;
 
-
 namespace {
 
 const QString kRoomQml = QStringLiteral("qrc:/qt/qml/Tarnwick/Room/qml/");
@@ -91,14 +90,22 @@ private slots:
         QTest::addColumn<DisplayRank>("rank");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("staff") << DisplayRank::Staff << "Tarnwick" << "staff";
-        QTest::newRow("root") << DisplayRank::Root << "Root" << "root";
-        QTest::newRow("master") << DisplayRank::Master << "Master" << "master";
-        QTest::newRow("master girl") << DisplayRank::MasterGirl << "Master girl" << "master-girl";
-        QTest::newRow("super admin") << DisplayRank::SuperAdmin << "Super Admin" << "super-admin";
-        QTest::newRow("admin") << DisplayRank::Admin << "Admin" << "admin";
-        QTest::newRow("member") << DisplayRank::Member << "Member" << "member";
-        QTest::newRow("guest: a person outline") << DisplayRank::Guest << "Guest" << "guest";
+        QTest::newRow("staff") << DisplayRank::Staff << "Tarnwick"
+                               << "staff";
+        QTest::newRow("root") << DisplayRank::Root << "Root"
+                              << "root";
+        QTest::newRow("master") << DisplayRank::Master << "Master"
+                                << "master";
+        QTest::newRow("master girl") << DisplayRank::MasterGirl << "Master girl"
+                                     << "master-girl";
+        QTest::newRow("super admin") << DisplayRank::SuperAdmin << "Super Admin"
+                                     << "super-admin";
+        QTest::newRow("admin") << DisplayRank::Admin << "Admin"
+                               << "admin";
+        QTest::newRow("member") << DisplayRank::Member << "Member"
+                                << "member";
+        QTest::newRow("guest: a person outline") << DisplayRank::Guest << "Guest"
+                                                 << "guest";
     }
     void rankIconsShowTheirPictureAndLabel() {
         QFETCH(DisplayRank, rank);
@@ -185,7 +192,8 @@ private slots:
         QCOMPARE(accessibleName(badge.get()), badge->property("label").toString());
         QQuickItem* mark = findItem(badge.get(), "QQuickImage");
         QVERIFY(mark);
-        QCOMPARE(mark->property("source").toUrl(), QUrl("qrc:/tarnwick/statuses/" + localName(status) + ".svg"));
+        QCOMPARE(mark->property("source").toUrl(),
+                 QUrl("qrc:/tarnwick/statuses/" + localName(status) + ".svg"));
         QTRY_COMPARE(mark->property("status").toInt(), kImageReady);
     }
     void phoneBadgeReadsOnThePhone() {

@@ -93,20 +93,22 @@ private slots:
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<QStringList>("problems");
         const QJsonObject base = settingsJson();
-        QTest::newRow("no title") << with(base, "roomTitle", QJsonValue::Undefined) << QStringList{"roomTitle"};
-        QTest::newRow("unknown chat style") << with(base, "design.chatStyle", "FANCY")
-                                            << QStringList{"design.chatStyle"};
-        QTest::newRow("fractional theme") << with(base, "design.mobileTheme", 1.5)
-                                          << QStringList{"design.mobileTheme"};
-        QTest::newRow("colour not a text") << with(base, "design.titleColor", 12)
-                                           << QStringList{"design.titleColor"};
+        QTest::newRow("no title") << with(base, "roomTitle", QJsonValue::Undefined)
+                                  << QStringList{"roomTitle"};
+        QTest::newRow("unknown chat style")
+            << with(base, "design.chatStyle", "FANCY") << QStringList{"design.chatStyle"};
+        QTest::newRow("fractional theme")
+            << with(base, "design.mobileTheme", 1.5) << QStringList{"design.mobileTheme"};
+        QTest::newRow("colour not a text")
+            << with(base, "design.titleColor", 12) << QStringList{"design.titleColor"};
         QTest::newRow("unknown access level") << with(base, "privateMessages.whoCanSend", "FRIENDS")
                                               << QStringList{"privateMessages.whoCanSend"};
-        QTest::newRow("switch not a boolean") << with(base, "advanced.disableLinksInChat", "no")
-                                              << QStringList{"advanced.disableLinksInChat"};
+        QTest::newRow("switch not a boolean")
+            << with(base, "advanced.disableLinksInChat", "no") << QStringList{"advanced.disableLinksInChat"};
         QTest::newRow("design not a record") << with(base, "design", "plain") << QStringList{"design"};
-        QTest::newRow("two problems") << with(with(base, "smileysEnabled", QJsonValue::Null), "welcomeMessage", 3)
-                                      << QStringList{"welcomeMessage", "smileysEnabled"};
+        QTest::newRow("two problems")
+            << with(with(base, "smileysEnabled", QJsonValue::Null), "welcomeMessage", 3)
+            << QStringList{"welcomeMessage", "smileysEnabled"};
     }
     void recordsThatDoNotFit() {
         QFETCH(QJsonObject, json);
@@ -121,8 +123,8 @@ private slots:
         QTest::addColumn<std::optional<QString>>("editor");
         QTest::addColumn<std::optional<QString>>("look");
         const std::optional<QString> none;
-        QTest::newRow("three upper-case digits") << "#ABC" << std::optional<QString>("#abc")
-                                                 << std::optional<QString>("#abc");
+        QTest::newRow("three upper-case digits")
+            << "#ABC" << std::optional<QString>("#abc") << std::optional<QString>("#abc");
         QTest::newRow("six digits") << "#0284C7" << std::optional<QString>("#0284c7")
                                     << std::optional<QString>("#0284c7");
         QTest::newRow("blanks around") << "  #e0f2fe " << std::optional<QString>("#e0f2fe") << none;
@@ -157,21 +159,23 @@ private slots:
         QTest::addColumn<std::optional<QString>>("border");
         const std::optional<QString> none;
         const std::optional<int> noStyle;
-        QTest::newRow("room style 3") << std::optional<QString>("v1;s=3;b=#e0f2fe;r=#0284c7") << std::optional(3)
-                                      << std::optional<QString>("#e0f2fe") << std::optional<QString>("#0284c7");
-        QTest::newRow("another version") << std::optional<QString>("v2;s=3;b=#e0f2fe;r=#0284c7") << noStyle
-                                         << none << none;
+        QTest::newRow("room style 3")
+            << std::optional<QString>("v1;s=3;b=#e0f2fe;r=#0284c7") << std::optional(3)
+            << std::optional<QString>("#e0f2fe") << std::optional<QString>("#0284c7");
+        QTest::newRow("another version")
+            << std::optional<QString>("v2;s=3;b=#e0f2fe;r=#0284c7") << noStyle << none << none;
         QTest::newRow("four-digit style") << std::optional<QString>("v1;s=1234;b=#e0f2fe") << noStyle
                                           << std::optional<QString>("#e0f2fe") << none;
-        QTest::newRow("colour name") << std::optional<QString>("v1;s=2;b=red;r=#0284C7") << std::optional(2) << none
-                                     << std::optional<QString>("#0284c7");
+        QTest::newRow("colour name") << std::optional<QString>("v1;s=2;b=red;r=#0284C7") << std::optional(2)
+                                     << none << std::optional<QString>("#0284c7");
         QTest::newRow("value ends at a second equals sign")
-            << std::optional<QString>("v1;s=12=x;b=#abc=#def") << std::optional(12) << std::optional<QString>("#abc")
-            << none;
+            << std::optional<QString>("v1;s=12=x;b=#abc=#def") << std::optional(12)
+            << std::optional<QString>("#abc") << none;
         QTest::newRow("other parts ignored") << std::optional<QString>("v1;x=1;;r=#123;s=") << noStyle << none
                                              << std::optional<QString>("#123");
         QTest::newRow("empty style") << std::optional<QString>("v1;s=") << noStyle << none << none;
-        QTest::newRow("eight-digit back") << std::optional<QString>("v1;b=#e0f2fe80") << noStyle << none << none;
+        QTest::newRow("eight-digit back")
+            << std::optional<QString>("v1;b=#e0f2fe80") << noStyle << none << none;
         QTest::newRow("null") << none << noStyle << none << none;
     }
     void colourTemplates() {
@@ -187,8 +191,10 @@ private slots:
         QCOMPARE(ColorTemplate::read(read.write()), read);
     }
     void writingATemplate() {
-        QCOMPARE(ColorTemplate({3, "#e0f2fe", "#0284c7"}).write(), std::optional<QString>("v1;s=3;b=#e0f2fe;r=#0284c7"));
-        QCOMPARE(ColorTemplate({std::nullopt, std::nullopt, "#0284c7"}).write(), std::optional<QString>("v1;r=#0284c7"));
+        QCOMPARE(ColorTemplate({3, "#e0f2fe", "#0284c7"}).write(),
+                 std::optional<QString>("v1;s=3;b=#e0f2fe;r=#0284c7"));
+        QCOMPARE(ColorTemplate({std::nullopt, std::nullopt, "#0284c7"}).write(),
+                 std::optional<QString>("v1;r=#0284c7"));
         QCOMPARE(ColorTemplate({7, std::nullopt, std::nullopt}).write(), std::optional<QString>("v1;s=7"));
         QCOMPARE(ColorTemplate{}.write(), std::nullopt);
     }
@@ -197,13 +203,15 @@ private slots:
         QTest::addColumn<std::optional<QString>>("stored");
         QTest::addColumn<Background>("background");
         QTest::newRow("none") << std::optional<QString>() << Background::none();
-        QTest::newRow("wallpaper") << std::optional<QString>("wallpaper:dawn") << Background::wallpaper("dawn");
-        QTest::newRow("last wallpaper") << std::optional<QString>("wallpaper:graphite")
-                                        << Background::wallpaper("graphite");
-        QTest::newRow("unknown wallpaper") << std::optional<QString>("wallpaper:sunset") << Background::none();
+        QTest::newRow("wallpaper") << std::optional<QString>("wallpaper:dawn")
+                                   << Background::wallpaper("dawn");
+        QTest::newRow("last wallpaper")
+            << std::optional<QString>("wallpaper:graphite") << Background::wallpaper("graphite");
+        QTest::newRow("unknown wallpaper")
+            << std::optional<QString>("wallpaper:sunset") << Background::none();
         QTest::newRow("no wallpaper id") << std::optional<QString>("wallpaper:") << Background::none();
-        QTest::newRow("wallpaper id in another case") << std::optional<QString>("wallpaper:Dawn")
-                                                      << Background::none();
+        QTest::newRow("wallpaper id in another case")
+            << std::optional<QString>("wallpaper:Dawn") << Background::none();
         QTest::newRow("colour") << std::optional<QString>("#ABC") << Background::colour("#abc");
         QTest::newRow("colour without number sign") << std::optional<QString>("abc") << Background::none();
         QTest::newRow("eight-digit colour") << std::optional<QString>("#aabbccdd") << Background::none();
@@ -230,7 +238,8 @@ private slots:
         test::HttpParts parts;
         const QString route = "GET /rooms/" + kRoomId + "/settings";
         parts.server.enqueue(route, ScriptedReply::json(200, settingsJson()));
-        parts.server.enqueue(route, ScriptedReply::json(200, with(settingsJson(), "design.chatStyle", "FANCY")));
+        parts.server.enqueue(route,
+                             ScriptedReply::json(200, with(settingsJson(), "design.chatStyle", "FANCY")));
 
         const Query<RoomSettings> query = roomSettingsQuery(parts.http, kRoomId, "room-token");
         QCOMPARE(query.key, QJsonArray({"room-management", "settings", kRoomId}));
@@ -252,7 +261,8 @@ private slots:
         const QJsonObject saved = with(settingsJson(), "roomTitle", "Renamed by the service");
         parts.server.answer(route, ScriptedReply::json(200, saved));
 
-        Mutation mutation(cache, updateRoomSettingsMutation(parts.http, cache, parts.translator, kRoomId, "room-token"));
+        Mutation mutation(
+            cache, updateRoomSettingsMutation(parts.http, cache, parts.translator, kRoomId, "room-token"));
         const Result<QJsonValue> answer = test::await(mutation.run(settingsJson()));
         QVERIFY(answer);
         QCOMPARE(answer->toObject(), saved);

@@ -59,7 +59,7 @@ QString RankStyle::labelKey() const {
 
 QUrl RankStyle::icon() const {
     static const std::array<QString, 8> files{
-        QStringLiteral("staff"),       QStringLiteral("root"),  QStringLiteral("master"),
+        QStringLiteral("staff"),       QStringLiteral("root"),        QStringLiteral("master"),
         QStringLiteral("master-girl"), QStringLiteral("super-admin"), QStringLiteral("admin"),
         QStringLiteral("member"),      QStringLiteral("guest"),
     };

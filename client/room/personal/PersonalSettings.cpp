@@ -34,7 +34,8 @@ std::optional<bool> readFlag(const QJsonObject& json, QStringView key) {
 
 std::optional<double> readNumber(const QJsonObject& json, QStringView key) {
     const QJsonValue value = json.value(key);
-    return value.isDouble() && std::isfinite(value.toDouble()) ? std::optional(value.toDouble()) : std::nullopt;
+    return value.isDouble() && std::isfinite(value.toDouble()) ? std::optional(value.toDouble())
+                                                               : std::nullopt;
 }
 
 std::optional<QString> readText(const QJsonObject& json, QStringView key) {
@@ -89,7 +90,8 @@ template <class T> void take(T& field, const std::optional<T>& value) {
 } // namespace
 
 QString wireName(CameraPolicy policy) {
-    return std::ranges::find(kPolicies, policy, &std::pair<QStringView, CameraPolicy>::second)->first.toString();
+    return std::ranges::find(kPolicies, policy, &std::pair<QStringView, CameraPolicy>::second)
+        ->first.toString();
 }
 
 int sendSize(double size) {
@@ -113,10 +115,9 @@ QJsonObject PersonalSettings::toJson() const {
         {QStringLiteral("micDeviceId"), micDeviceId},
         {QStringLiteral("speakerDeviceId"), speakerDeviceId},
         {QStringLiteral("cameraDeviceId"), cameraDeviceId},
-        {QStringLiteral("textStyle"),
-         QJsonObject{{QStringLiteral("bold"), textStyle.bold},
-                     {QStringLiteral("color"), textStyle.color},
-                     {QStringLiteral("size"), textStyle.size}}},
+        {QStringLiteral("textStyle"), QJsonObject{{QStringLiteral("bold"), textStyle.bold},
+                                                  {QStringLiteral("color"), textStyle.color},
+                                                  {QStringLiteral("size"), textStyle.size}}},
         {QStringLiteral("cameraPolicy"), wireName(cameraPolicy)},
         {QStringLiteral("savedMessages"), QJsonArray::fromStringList(savedMessages)},
     };

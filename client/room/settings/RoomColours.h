@@ -21,7 +21,7 @@ std::optional<QColor> toColour(QStringView text);
 /// The room style number, back colour and border colour packed into one text:
 /// "v1;s=3;b=#e0f2fe;r=#0284c7", each part only when present.
 struct ColorTemplate {
-    std::optional<int> style;   ///< 1 to 3 digits
+    std::optional<int> style; ///< 1 to 3 digits
     std::optional<QString> back;
     std::optional<QString> border;
 

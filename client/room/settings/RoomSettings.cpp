@@ -15,7 +15,8 @@ constexpr std::array<std::pair<QStringView, ChatStyle>, 2> kChatStyles{{
     {u"MODERN", ChatStyle::Modern},
 }};
 
-template <class E, std::size_t N> QString nameOf(const std::array<std::pair<QStringView, E>, N>& names, E value) {
+template <class E, std::size_t N>
+QString nameOf(const std::array<std::pair<QStringView, E>, N>& names, E value) {
     return std::ranges::find(names, value, &std::pair<QStringView, E>::second)->first.toString();
 }
 
@@ -75,8 +76,8 @@ RoomSettings RoomSettings::read(const JsonReader& r) {
         .welcomeMessage = nullableText(r, u"welcomeMessage"),
         .design = r.object(u"design", readDesign),
         .smileysEnabled = r.boolean(u"smileysEnabled"),
-        .privateMessages = {.whoCanSend = r.at(u"privateMessages").enumeration<AccessLevel>(u"whoCanSend",
-                                                                                              kAccessLevels)},
+        .privateMessages =
+            {.whoCanSend = r.at(u"privateMessages").enumeration<AccessLevel>(u"whoCanSend", kAccessLevels)},
         .advanced = r.object(u"advanced", readAdvanced),
     };
 }

@@ -23,7 +23,8 @@ ApiPath settingsPath(const QString& roomId) {
     Decoded<RoomSettings> settings = RoomSettings::decode(variables);
     if (!settings)
         co_return std::unexpected(normalize(settings.error(), translator));
-    Result<RoomSettings> saved = co_await updateRoomSettings(http, roomId, std::move(token), std::move(*settings));
+    Result<RoomSettings> saved =
+        co_await updateRoomSettings(http, roomId, std::move(token), std::move(*settings));
     if (!saved)
         co_return std::unexpected(saved.error());
     // The window may have gone while the answer was on its way.
@@ -43,7 +44,8 @@ Query<RoomSettings> roomSettingsQuery(HttpClient& http, const QString& roomId, c
         .key = roomSettingsKey(roomId),
         .fetch =
             [&http, roomId, token] {
-                return http.get(settingsPath(roomId), &RoomSettings::read, optionsFor(Authorization::Room, token));
+                return http.get(settingsPath(roomId), &RoomSettings::read,
+                                optionsFor(Authorization::Room, token));
             },
     };
 }
