@@ -10,21 +10,20 @@ Rectangle {
     /// Any integer; it is brought into the avatar table.
     property int avatarIndex: 0
 
-    AvatarStyle {
-        id: style
+    readonly property AvatarStyle avatarStyle: AvatarStyle {
         index: disc.avatarIndex
     }
 
     implicitWidth: Theme.avatarSize
     implicitHeight: Theme.avatarSize
     radius: width / 2
-    color: style.discColour
+    color: disc.avatarStyle.discColour
     Accessible.role: Accessible.Graphic
-    Accessible.name: style.emoji
+    Accessible.name: disc.avatarStyle.emoji
 
     Text {
         anchors.centerIn: parent
-        text: style.emoji
+        text: disc.avatarStyle.emoji
         font.family: Theme.emojiFamily
         // The emoji fills a little over half the disc.
         font.pixelSize: Math.round(disc.height * 0.55)

@@ -10,17 +10,16 @@ Rectangle {
 
     /// A PresenceStatus.
     property int status: PresenceStatus.Available
-    readonly property string label: Tr.t(style.labelKey)
+    readonly property string label: Tr.t(badge.presenceStyle.labelKey)
 
-    PresenceStyle {
-        id: style
+    readonly property PresenceStyle presenceStyle: PresenceStyle {
         status: badge.status
     }
 
     implicitWidth: Theme.iconMd
     implicitHeight: Theme.iconMd
     radius: width / 2
-    color: style.badgeColour
+    color: badge.presenceStyle.badgeColour
     Accessible.role: Accessible.Graphic
     Accessible.name: label
 
@@ -28,7 +27,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - Theme.space2
         height: width
-        source: style.icon
+        source: badge.presenceStyle.icon
         sourceSize.width: 2 * width
         sourceSize.height: 2 * height
         fillMode: Image.PreserveAspectFit

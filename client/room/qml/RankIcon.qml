@@ -12,12 +12,11 @@ Item {
     /// A DisplayRank.
     property int rank: DisplayRank.Guest
     property bool large: false
-    readonly property string label: Tr.t(style.labelKey)
+    readonly property string label: Tr.t(icon.rankStyle.labelKey)
     /// The picture's loading state (an Image status).
     readonly property int status: picture.status
 
-    RankStyle {
-        id: style
+    readonly property RankStyle rankStyle: RankStyle {
         rank: icon.rank
     }
 
@@ -29,7 +28,7 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: style.icon
+        source: icon.rankStyle.icon
         // Twice the size shown, so it stays sharp on high-density screens.
         sourceSize.width: 2 * icon.implicitWidth
         sourceSize.height: 2 * icon.implicitHeight

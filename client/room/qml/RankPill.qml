@@ -11,15 +11,14 @@ Rectangle {
     /// A DisplayRank.
     property int rank: DisplayRank.Guest
 
-    RankStyle {
-        id: style
+    readonly property RankStyle rankStyle: RankStyle {
         rank: pill.rank
     }
 
     implicitWidth: row.implicitWidth + 2 * Theme.space4
     implicitHeight: Theme.controlXs
     radius: height / 2
-    color: style.pillColour
+    color: pill.rankStyle.pillColour
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text
 
@@ -34,10 +33,10 @@ Rectangle {
         }
         Text {
             id: label
-            text: Tr.t(style.labelKey)
+            text: Tr.t(pill.rankStyle.labelKey)
             font.pixelSize: Theme.fontSm
             font.bold: true
-            color: style.pillTextColour
+            color: pill.rankStyle.pillTextColour
         }
     }
 }
