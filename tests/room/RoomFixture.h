@@ -53,7 +53,8 @@ struct HttpParts {
     ManualScheduler time;
     Translator translator{Translations::builtIn()};
     TokenStore tokens{SecureStorage{KeyValueAdapter::inMemory(QStringLiteral("tarnwick.secure")), false}};
-    HttpClient http{HttpClientConfig{server.baseUrl(), std::chrono::milliseconds(15000)}, tokens, time, translator};
+    HttpClient http{HttpClientConfig{server.baseUrl(), std::chrono::milliseconds(15000)}, tokens, time,
+                    translator};
 
     HttpParts() { translator.setLanguage(Language::En); }
 };

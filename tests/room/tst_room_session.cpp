@@ -156,8 +156,8 @@ private slots:
         QTest::newRow("beyond the longest wait") << kStart + 2147483648LL << kStart << qint64(2147483647);
         QTest::newRow("far apart") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::min()
                                    << qint64(2147483647);
-        QTest::newRow("far behind") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
-                                    << qint64(0);
+        QTest::newRow("far behind") << std::numeric_limits<qint64>::min()
+                                    << std::numeric_limits<qint64>::max() << qint64(0);
     }
     void expiryDelays() {
         QFETCH(qint64, expiresAt);
@@ -234,8 +234,9 @@ private slots:
         const QString base = "/rooms/" + kRoomId;
         parts.server.answer("PUT " + base + "/me/status", ScriptedReply{204});
         parts.server.answer("PUT " + base + "/me/speaker", ScriptedReply{204});
-        parts.server.answer("GET " + base + "/me/permissions",
-                            ScriptedReply::json(200, QJsonObject{{"permissions", QJsonArray{"KICK", "MUTE"}}}));
+        parts.server.answer(
+            "GET " + base + "/me/permissions",
+            ScriptedReply::json(200, QJsonObject{{"permissions", QJsonArray{"KICK", "MUTE"}}}));
 
         QVERIFY(test::await(api.setStatus(kRoomId, "room-token", PresenceStatus::OnPhone)));
         QVERIFY(test::await(api.setSpeakerMuted(kRoomId, "room-token", true)));
@@ -272,7 +273,7 @@ private slots:
         bool done = false;
         const QCoro::Task<void> leaving = track(leaveCurrentRoom(store, api, parts.time), done);
         QVERIFY(!store.activeRoom() && !store.sessionToken()); // before any answer
-        QTRY_VERIFY(done); // a failed request still completes the leave
+        QTRY_VERIFY(done);                                     // a failed request still completes the leave
         QCOMPARE(parts.server.count(route), 1);
         QCOMPARE(parts.server.requests().front().header("authorization"), QByteArray("Bearer room-token"));
         QCOMPARE(parts.time.pending(), 0u); // the time limit went with it

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "foundation/settings/Settings.h"
 #include "foundation/theme/Theme.h"
 #include "room/records/Avatars.h"
 #include "room/records/Participant.h"
 #include "room/records/RoomVariant.h"
-#include "foundation/settings/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,8 +73,8 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("order");
         using R = std::optional<AccountRank>;
-        QTest::newRow("staff whatever the account")
-            << JoinMode::Staff << R(AccountRank::Member) << false << DisplayRank::Staff << "ranks.STAFF" << 7 << -1;
+        QTest::newRow("staff whatever the account") << JoinMode::Staff << R(AccountRank::Member) << false
+                                                    << DisplayRank::Staff << "ranks.STAFF" << 7 << -1;
         QTest::newRow("root") << JoinMode::Root << R(AccountRank::Root) << false << DisplayRank::Root
                               << "ranks.ROOT" << 6 << 0;
         QTest::newRow("master") << JoinMode::Member << R(AccountRank::Master) << false << DisplayRank::Master
@@ -82,14 +82,16 @@ private slots:
         QTest::newRow("master girl") << JoinMode::Member << R(AccountRank::Master) << true
                                      << DisplayRank::MasterGirl << "ranks.MASTER_GIRL" << 5 << 1;
         QTest::newRow("girl flag only counts for masters")
-            << JoinMode::Member << R(AccountRank::Admin) << true << DisplayRank::Admin << "ranks.ADMIN" << 3 << 3;
+            << JoinMode::Member << R(AccountRank::Admin) << true << DisplayRank::Admin << "ranks.ADMIN" << 3
+            << 3;
         QTest::newRow("super admin") << JoinMode::Member << R(AccountRank::SuperAdmin) << false
                                      << DisplayRank::SuperAdmin << "ranks.SUPER_ADMIN" << 4 << 2;
         QTest::newRow("member") << JoinMode::Member << R(AccountRank::Member) << false << DisplayRank::Member
                                 << "ranks.MEMBER" << 1 << 5;
         QTest::newRow("member join without a rank is a guest")
             << JoinMode::Member << R() << false << DisplayRank::Guest << "ranks.GUEST" << 0 << 6;
-        QTest::newRow("guest") << JoinMode::Guest << R() << true << DisplayRank::Guest << "ranks.GUEST" << 0 << 6;
+        QTest::newRow("guest") << JoinMode::Guest << R() << true << DisplayRank::Guest << "ranks.GUEST" << 0
+                               << 6;
     }
     void displayRankFollowsModeAndAccount() {
         QFETCH(JoinMode, mode);
@@ -122,7 +124,8 @@ private slots:
         QTest::newRow("root over staff") << DisplayRank::Root << DisplayRank::Staff << false;
         QTest::newRow("staff over staff") << DisplayRank::Staff << DisplayRank::Staff << false;
         QTest::newRow("staff over root") << DisplayRank::Staff << DisplayRank::Root << true;
-        QTest::newRow("member over guest: not a moderator") << DisplayRank::Member << DisplayRank::Guest << false;
+        QTest::newRow("member over guest: not a moderator")
+            << DisplayRank::Member << DisplayRank::Guest << false;
     }
     void moderationNeedsAStrictlyHigherModerator() {
         QFETCH(DisplayRank, actor);
@@ -152,7 +155,8 @@ private slots:
                                << QList{A::Master, A::SuperAdmin, A::Admin, A::Member};
         QTest::newRow("root") << std::optional(DisplayRank::Root)
                               << QList{A::Master, A::SuperAdmin, A::Admin, A::Member};
-        QTest::newRow("master") << std::optional(DisplayRank::Master) << QList{A::SuperAdmin, A::Admin, A::Member};
+        QTest::newRow("master") << std::optional(DisplayRank::Master)
+                                << QList{A::SuperAdmin, A::Admin, A::Member};
         QTest::newRow("master girl") << std::optional(DisplayRank::MasterGirl)
                                      << QList{A::SuperAdmin, A::Admin, A::Member};
         QTest::newRow("admin") << std::optional(DisplayRank::Admin) << QList{A::Member};
@@ -170,13 +174,27 @@ private slots:
         QTest::addColumn<QString>("light");
         QTest::addColumn<QString>("dark");
         QTest::addColumn<QString>("token");
-        QTest::newRow("staff") << DisplayRank::Staff << "#475569" << "#94a3b8" << "rankStaff";
-        QTest::newRow("root") << DisplayRank::Root << "#ff8000" << "#ff9933" << "rankRoot";
-        QTest::newRow("master") << DisplayRank::Master << "#ca0404" << "#ff5c5c" << "rankMaster";
-        QTest::newRow("master girl") << DisplayRank::MasterGirl << "#ff33eb" << "#ff66f0" << "rankMasterGirl";
-        QTest::newRow("super admin") << DisplayRank::SuperAdmin << "#279002" << "#4cc73a" << "rankSuperAdmin";
-        QTest::newRow("admin") << DisplayRank::Admin << "#1b0ebe" << "#7c8cff" << "rankAdmin";
-        QTest::newRow("member") << DisplayRank::Member << "#a469ca" << "#c79be6" << "rankMember";
+        QTest::newRow("staff") << DisplayRank::Staff << "#475569"
+                               << "#94a3b8"
+                               << "rankStaff";
+        QTest::newRow("root") << DisplayRank::Root << "#ff8000"
+                              << "#ff9933"
+                              << "rankRoot";
+        QTest::newRow("master") << DisplayRank::Master << "#ca0404"
+                                << "#ff5c5c"
+                                << "rankMaster";
+        QTest::newRow("master girl") << DisplayRank::MasterGirl << "#ff33eb"
+                                     << "#ff66f0"
+                                     << "rankMasterGirl";
+        QTest::newRow("super admin") << DisplayRank::SuperAdmin << "#279002"
+                                     << "#4cc73a"
+                                     << "rankSuperAdmin";
+        QTest::newRow("admin") << DisplayRank::Admin << "#1b0ebe"
+                               << "#7c8cff"
+                               << "rankAdmin";
+        QTest::newRow("member") << DisplayRank::Member << "#a469ca"
+                                << "#c79be6"
+                                << "rankMember";
     }
     void nameColoursAreThemeTokens() {
         QFETCH(DisplayRank, rank);
@@ -199,12 +217,18 @@ private slots:
         QTest::addColumn<PresenceStatus>("status");
         QTest::addColumn<QString>("wire");
         QTest::addColumn<QString>("local");
-        QTest::newRow("available") << PresenceStatus::Available << "AVAILABLE" << "available";
-        QTest::newRow("away") << PresenceStatus::Away << "AWAY" << "away";
-        QTest::newRow("busy") << PresenceStatus::Busy << "BUSY" << "busy";
-        QTest::newRow("phone") << PresenceStatus::OnPhone << "ON_PHONE" << "phone";
-        QTest::newRow("eating") << PresenceStatus::Eating << "EATING" << "eating";
-        QTest::newRow("sleeping") << PresenceStatus::Sleeping << "SLEEPING" << "sleeping";
+        QTest::newRow("available") << PresenceStatus::Available << "AVAILABLE"
+                                   << "available";
+        QTest::newRow("away") << PresenceStatus::Away << "AWAY"
+                              << "away";
+        QTest::newRow("busy") << PresenceStatus::Busy << "BUSY"
+                              << "busy";
+        QTest::newRow("phone") << PresenceStatus::OnPhone << "ON_PHONE"
+                               << "phone";
+        QTest::newRow("eating") << PresenceStatus::Eating << "EATING"
+                                << "eating";
+        QTest::newRow("sleeping") << PresenceStatus::Sleeping << "SLEEPING"
+                                  << "sleeping";
     }
     void presenceWordsBothWays() {
         QFETCH(PresenceStatus, status);
@@ -236,7 +260,8 @@ private slots:
         QCOMPARE(decoded->rank, std::optional(AccountRank::Admin));
         // 10:00 at +03:00 is 07:00 UTC.
         QCOMPARE(decoded->joinedAt, QDateTime(QDate(2026, 3, 1), QTime(7, 0), Qt::UTC).toMSecsSinceEpoch());
-        QVERIFY(!decoded->isMuted && !decoded->isSpeaker && !decoded->isSpeakerMuted && !decoded->isMasterGirl);
+        QVERIFY(!decoded->isMuted && !decoded->isSpeaker && !decoded->isSpeakerMuted &&
+                !decoded->isMasterGirl);
         QVERIFY(!decoded->mutedUntil && !decoded->handRaisedAt);
         QCOMPARE(decoded->status, PresenceStatus::Available);
         QCOMPARE(decoded->displayRank(), DisplayRank::Admin);
@@ -263,20 +288,23 @@ private slots:
         const auto ok = PresenceStatus::Available;
         QTest::newRow("unknown status reads as available")
             << with(base, "status", "DANCING") << QStringList{} << ok;
-        QTest::newRow("known status") << with(base, "status", "SLEEPING") << QStringList{}
-                                      << PresenceStatus::Sleeping;
+        QTest::newRow("known status")
+            << with(base, "status", "SLEEPING") << QStringList{} << PresenceStatus::Sleeping;
         QTest::newRow("null rank") << with(base, "rank", QJsonValue::Null) << QStringList{} << ok;
-        QTest::newRow("muted for good") << with(with(base, "isMuted", true), "mutedUntil", QJsonValue::Null)
-                                        << QStringList{} << ok;
+        QTest::newRow("muted for good")
+            << with(with(base, "isMuted", true), "mutedUntil", QJsonValue::Null) << QStringList{} << ok;
         QTest::newRow("status not a word") << with(base, "status", 3) << QStringList{"status"} << ok;
         QTest::newRow("id not a uuid") << with(base, "id", "p-1") << QStringList{"id"} << ok;
         QTest::newRow("time without offset")
             << with(base, "joinedAt", "2026-03-01T10:00:00") << QStringList{"joinedAt"} << ok;
         QTest::newRow("unknown mode") << with(base, "mode", "OWNER") << QStringList{"mode"} << ok;
         QTest::newRow("unknown rank") << with(base, "rank", "OWNER") << QStringList{"rank"} << ok;
-        QTest::newRow("flag not a boolean") << with(base, "isSpeaker", "yes") << QStringList{"isSpeaker"} << ok;
-        QTest::newRow("missing name") << with(base, "name", QJsonValue::Undefined) << QStringList{"name"} << ok;
-        QTest::newRow("bad hand time") << with(base, "handRaisedAt", "soon") << QStringList{"handRaisedAt"} << ok;
+        QTest::newRow("flag not a boolean")
+            << with(base, "isSpeaker", "yes") << QStringList{"isSpeaker"} << ok;
+        QTest::newRow("missing name")
+            << with(base, "name", QJsonValue::Undefined) << QStringList{"name"} << ok;
+        QTest::newRow("bad hand time")
+            << with(base, "handRaisedAt", "soon") << QStringList{"handRaisedAt"} << ok;
     }
     void participantRecords() {
         QFETCH(QJsonObject, json);
@@ -323,12 +351,12 @@ private slots:
 
     void avatarTableHoldsTheEmojiInOrder() {
         QCOMPARE(avatarTable().size(), 44u);
-        QCOMPARE(avatarEmoji(0), QString::fromUtf8("\xF0\x9F\x91\xA4"));               // bust in silhouette
+        QCOMPARE(avatarEmoji(0), QString::fromUtf8("\xF0\x9F\x91\xA4")); // bust in silhouette
         QCOMPARE(avatarEmoji(10), QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\xA9\xB9"));
-        QCOMPARE(avatarEmoji(12), QString::fromUtf8("\xF0\x9F\x91\x91"));              // crown
+        QCOMPARE(avatarEmoji(12), QString::fromUtf8("\xF0\x9F\x91\x91")); // crown
         QCOMPARE(avatarEmoji(26), QString::fromUtf8("\xF0\x9F\x91\xB1\xE2\x80\x8D\xE2\x99\x80\xEF\xB8\x8F"));
-        QCOMPARE(avatarEmoji(40), QString::fromUtf8("\xF0\x9F\xA5\xB7"));              // ninja
-        QCOMPARE(avatarEmoji(43), QString::fromUtf8("\xF0\x9F\x98\x88"));              // smiling devil
+        QCOMPARE(avatarEmoji(40), QString::fromUtf8("\xF0\x9F\xA5\xB7")); // ninja
+        QCOMPARE(avatarEmoji(43), QString::fromUtf8("\xF0\x9F\x98\x88")); // smiling devil
         // No two avatars alike.
         QSet<QString> seen;
         for (const QStringView emoji : avatarTable())

@@ -95,10 +95,6 @@ int JoinWindow::avatarCount() {
     return kAvatarCount;
 }
 
-QString JoinWindow::avatarEmoji(int index) const {
-    return tarnwick::avatarEmoji(index);
-}
-
 void JoinWindow::takeJoined(const JoinResponse& session, int avatarIndex) {
     WindowService& windows = m_context.windows();
     windows.emitTo(kMainLabel, eventName(WindowKind::Join, u"joined"),

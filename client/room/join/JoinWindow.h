@@ -52,7 +52,6 @@ public:
     Q_INVOKABLE void fitContent(qreal bodyHeight, qreal dropDownBottom);
     Q_INVOKABLE void buyNickname();
     static int avatarCount();
-    Q_INVOKABLE QString avatarEmoji(int index) const;
 
 signals:
     void formChanged();

@@ -176,12 +176,13 @@ Item {
                         border.width: avatarButton.visualFocus || page.choosingAvatar ? Theme.stroke2 : 0
                         border.color: Theme.ring
                     }
-                    contentItem: Text {
-                        text: JoinWindow.avatarEmoji(page.form.avatarIndex)
-                        font.family: Theme.emojiFamily
-                        font.pixelSize: Theme.fontXl
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    contentItem: Item {
+                        AvatarDisc {
+                            anchors.centerIn: parent
+                            width: parent.width - 2 * Theme.space1
+                            height: width
+                            avatarIndex: page.form.avatarIndex
+                        }
                     }
                 }
                 RowLayout {
@@ -250,20 +251,21 @@ Item {
                 onClicked: page.form.chooseAvatar(index)
                 background: Rectangle {
                     anchors.centerIn: parent
-                    width: Theme.controlMd
+                    width: Theme.controlLg
                     height: width
                     radius: height / 2
-                    color: choice.index === page.form.avatarIndex ? Theme.accent
-                         : choice.hovered ? Theme.muted : "transparent"
-                    border.width: choice.index === page.form.avatarIndex ? Theme.stroke2 : 0
-                    border.color: Theme.primary
+                    color: "transparent"
+                    border.width: choice.index === page.form.avatarIndex ? Theme.stroke2
+                                : choice.hovered ? Theme.stroke1 : 0
+                    border.color: choice.index === page.form.avatarIndex ? Theme.primary : Theme.border
                 }
-                contentItem: Text {
-                    text: JoinWindow.avatarEmoji(choice.index)
-                    font.family: Theme.emojiFamily
-                    font.pixelSize: Theme.fontLg
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                contentItem: Item {
+                    AvatarDisc {
+                        anchors.centerIn: parent
+                        width: Theme.controlMd
+                        height: width
+                        avatarIndex: choice.index
+                    }
                 }
             }
         }
@@ -349,7 +351,13 @@ Item {
                     required property var modelData
                     required property int index
                     width: parent.width
-                    text: JoinWindow.avatarEmoji(modelData.avatarIndex) + "  " + modelData.name
+                    text: modelData.name
+                    AvatarDisc {
+                        anchors { left: parent.left; leftMargin: Theme.space3; verticalCenter: parent.verticalCenter }
+                        width: Theme.iconMd
+                        height: width
+                        avatarIndex: modelData.avatarIndex
+                    }
                     onClicked: {
                         page.form.pickRecent(index)
                         recent.close()

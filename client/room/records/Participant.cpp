@@ -90,7 +90,8 @@ Decoded<ParticipantInfo> ParticipantInfo::decode(const QJsonValue& json) {
 }
 
 MyPermissions MyPermissions::read(const JsonReader& r) {
-    return MyPermissions{.permissions = r.list(u"permissions", [](const JsonReader& key) { return key.asText(); })};
+    return MyPermissions{.permissions =
+                             r.list(u"permissions", [](const JsonReader& key) { return key.asText(); })};
 }
 
 Decoded<MyPermissions> MyPermissions::decode(const QJsonValue& json) {

@@ -30,7 +30,8 @@ void RoomSessionStore::announce(const Snapshot& before) {
         emit expiresAtChanged();
 }
 
-void RoomSessionStore::adopt(ActiveRoom room, SessionUser me, QString token, std::optional<qint64> expiresAt) {
+void RoomSessionStore::adopt(ActiveRoom room, SessionUser me, QString token,
+                             std::optional<qint64> expiresAt) {
     const Snapshot before = snapshot();
     m_activeRoom = std::move(room);
     m_me = std::move(me);
