@@ -54,6 +54,10 @@ void WebSocketTransport::open(const QUrl& url, const QString& accessToken, Opene
             [this](const QString& text) { m_events.received(text.toUtf8()); });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& data) { m_events.received(data); });
+    // A connection that breaks without a close frame reads like a clean close (code 1000), but
+    // reports a socket error first.
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this] { m_socketError = m_socket->errorString(); });
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketTransport::ended);
     m_openTimer.start(m_scheduler, m_openLimit,
                       [this] { failOpening(QStringLiteral("no answer in time")); });
@@ -88,7 +92,9 @@ void WebSocketTransport::ended() {
     m_stopped = true;
     const auto code = m_socket->closeCode();
     std::optional<AppError> error;
-    if (code != QWebSocketProtocol::CloseCodeNormal) {
+    if (!m_socketError.isEmpty()) {
+        error = hubFailure(QStringLiteral("WebSocket closed: %1").arg(m_socketError));
+    } else if (code != QWebSocketProtocol::CloseCodeNormal) {
         const QString reason = m_socket->closeReason();
         error = hubFailure(reason.isEmpty()
                                ? QStringLiteral("WebSocket closed with status code: %1.").arg(int(code))

@@ -39,6 +39,7 @@ private:
     QPointer<QObject> m_keeper;
     QWebSocket* m_socket = nullptr;
     Opened m_opened;
+    QString m_socketError;
     Timer m_openTimer;
     bool m_open = false;
     bool m_stopped = false;
