@@ -44,8 +44,7 @@ HubConnection::HubConnection(HubConnectionOptions options, Scheduler& scheduler,
     , m_scheduler(scheduler)
     , m_network(network)
     , m_heartbeat(
-          scheduler,
-          {m_options.keepAliveInterval, m_options.serverTimeout, HeartbeatWatch::Silence},
+          scheduler, {m_options.keepAliveInterval, m_options.serverTimeout, HeartbeatWatch::Silence},
           [this] { sendMessage(signalr::Ping{}); },
           [this] { lose(hubFailure(hubtext::serverTimeout()), true); })
     , m_reconnection(scheduler, ReconnectPolicy::delays(m_options.reconnectDelays, m_options.reconnectSpread,
@@ -67,8 +66,8 @@ std::optional<HubTransportType> HubConnection::transportType() const {
 
 AsyncResult<void> HubConnection::start() {
     if (m_state != HubState::Disconnected && m_state != HubState::Closed)
-        return failedAtOnce<void>(hubFailure(
-            QStringLiteral("Cannot start a connection that is not in the 'Disconnected' state.")));
+        return failedAtOnce<void>(
+            hubFailure(QStringLiteral("Cannot start a connection that is not in the 'Disconnected' state.")));
     const Deferred<void> starting;
     m_starting = starting;
     m_reconnection.reset();
@@ -88,7 +87,8 @@ void HubConnection::stop() {
         const std::optional<Deferred<void>> starting = std::exchange(m_starting, std::nullopt);
         setState(HubState::Closed);
         if (starting)
-            starting->settle(std::unexpected(AppError::make(ErrorKind::Canceled, hubtext::stoppedDuringStart())));
+            starting->settle(
+                std::unexpected(AppError::make(ErrorKind::Canceled, hubtext::stoppedDuringStart())));
         return;
     }
     case HubState::Connected:
@@ -161,39 +161,44 @@ void HubConnection::cancelAttempt() {
 void HubConnection::negotiateNext() {
     const quint64 generation = m_generation;
     NegotiateRequest request{m_options.url, m_attemptToken, m_options.requestTimeout, m_attemptCancel};
-    startOwned(this, negotiate(m_network, m_scheduler, std::move(request)),
-               [this, generation](const Result<Negotiated>& negotiated) {
-                   if (generation != m_generation)
-                       return;
-                   if (!negotiated) {
-                       attemptFailed(negotiated.error());
-                       return;
-                   }
-                   m_negotiated = *negotiated;
-                   if (m_candidateIndex == 0 && m_candidates.isEmpty()) {
-                       for (const HubTransportType type : negotiated->transports) {
-                           if (m_options.transports.contains(type))
-                               m_candidates << type;
-                       }
-                       if (m_candidates.isEmpty()) {
-                           attemptFailed(hubFailure(QStringLiteral(
-                               "None of the transports supported by the client are supported by the server.")));
-                           return;
-                       }
-                   }
-                   openTransport(m_candidates.at(m_candidateIndex));
-               });
+    startOwned(
+        this, negotiate(m_network, m_scheduler, std::move(request)),
+        [this, generation](const Result<Negotiated>& negotiated) {
+            if (generation != m_generation)
+                return;
+            if (!negotiated) {
+                attemptFailed(negotiated.error());
+                return;
+            }
+            m_negotiated = *negotiated;
+            if (m_candidateIndex == 0 && m_candidates.isEmpty()) {
+                for (const HubTransportType type : negotiated->transports) {
+                    if (m_options.transports.contains(type))
+                        m_candidates << type;
+                }
+                if (m_candidates.isEmpty()) {
+                    attemptFailed(hubFailure(QStringLiteral(
+                        "None of the transports supported by the client are supported by the server.")));
+                    return;
+                }
+            }
+            openTransport(m_candidates.at(m_candidateIndex));
+        });
 }
 
 void HubConnection::openTransport(HubTransportType type) {
     HubTransportEvents events{[this](const QByteArray& data) { received(data); },
-                              [this](const std::optional<AppError>& error) { transportClosed(error); }};
+                              [this](const std::optional<AppError>& error) {
+                                  transportClosed(error);
+                              }};
     if (type == HubTransportType::WebSockets) {
-        m_transport.reset(new WebSocketTransport(m_scheduler, m_options.handshakeTimeout, *this, std::move(events)));
+        m_transport.reset(
+            new WebSocketTransport(m_scheduler, m_options.handshakeTimeout, *this, std::move(events)));
     } else {
         m_transport.reset(new LongPollingTransport(
             m_network, m_scheduler, {m_options.requestTimeout, m_options.pollTimeout},
-            [this] { return m_options.accessToken ? m_options.accessToken() : QString(); }, std::move(events)));
+            [this] { return m_options.accessToken ? m_options.accessToken() : QString(); },
+            std::move(events)));
     }
     m_handshakeDone = false;
     m_reader.clear();
@@ -268,7 +273,8 @@ void HubConnection::received(const QByteArray& data) {
             break;
         const auto message = signalr::decodeMessage(*record);
         if (!message) {
-            m_options.logger.error(QStringLiteral("Closing: a message could not be read: %1").arg(message.error().message));
+            m_options.logger.error(
+                QStringLiteral("Closing: a message could not be read: %1").arg(message.error().message));
             lose(hubFailure(message.error()), true);
             return;
         }
@@ -341,7 +347,8 @@ void HubConnection::invoked(const signalr::Invocation& invocation) {
             handlers.push_back(registered.handler);
     }
     if (handlers.empty())
-        m_options.logger.warn(QStringLiteral("No client method with the name '%1' found.").arg(invocation.target));
+        m_options.logger.warn(
+            QStringLiteral("No client method with the name '%1' found.").arg(invocation.target));
     const QPointer<HubConnection> self(this);
     const quint64 generation = m_generation;
     for (const Handler& handler : handlers) {
@@ -420,8 +427,8 @@ void HubConnection::scheduleReconnect() {
                 beginAttempt();
         }))
         return;
-    m_options.logger.warn(QStringLiteral("Reconnection gave up after %1 failed attempts.")
-                              .arg(m_reconnection.attempt() - 1));
+    m_options.logger.warn(
+        QStringLiteral("Reconnection gave up after %1 failed attempts.").arg(m_reconnection.attempt() - 1));
     const QPointer<HubConnection> self(this);
     setState(HubState::Closed);
     if (self)

@@ -45,13 +45,12 @@ std::expected<NegotiateAnswer, SchemaFailure> decodeNegotiateAnswer(const QJsonV
             answer.accessToken = r.optionalText(u"accessToken");
             return answer;
         }
-        answer.negotiateVersion =
-            static_cast<int>(r.optional(u"negotiateVersion", [](const JsonReader& v) {
-                                  return v.asInteger({.min = 0});
-                              }).value_or(0));
+        answer.negotiateVersion = static_cast<int>(r.optional(u"negotiateVersion", [](const JsonReader& v) {
+                                                        return v.asInteger({.min = 0});
+                                                    }).value_or(0));
         answer.connectionId = r.text(u"connectionId", {.minLength = 1});
-        answer.connectionToken = answer.negotiateVersion >= 1 ? r.text(u"connectionToken", {.minLength = 1})
-                                                              : answer.connectionId;
+        answer.connectionToken =
+            answer.negotiateVersion >= 1 ? r.text(u"connectionToken", {.minLength = 1}) : answer.connectionId;
         answer.availableTransports = r.list(u"availableTransports", decodeTransport);
         return answer;
     });
@@ -124,8 +123,8 @@ AsyncResult<Negotiated> negotiate(QNetworkAccessManager& network, Scheduler& sch
             co_return std::unexpected(hubFailure(failedText(reply->errorString())));
         if (status != 200) {
             const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            co_return std::unexpected(
-                hubFailure(failedText(QStringLiteral("%1: Status code '%2'").arg(reason).arg(status)), status));
+            co_return std::unexpected(hubFailure(
+                failedText(QStringLiteral("%1: Status code '%2'").arg(reason).arg(status)), status));
         }
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);

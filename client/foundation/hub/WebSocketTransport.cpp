@@ -59,8 +59,7 @@ void WebSocketTransport::open(const QUrl& url, const QString& accessToken, Opene
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this] { m_socketError = m_socket->errorString(); });
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketTransport::ended);
-    m_openTimer.start(m_scheduler, m_openLimit,
-                      [this] { failOpening(QStringLiteral("no answer in time")); });
+    m_openTimer.start(m_scheduler, m_openLimit, [this] { failOpening(QStringLiteral("no answer in time")); });
     m_socket->open(hubRequest(socketUrl(url, accessToken), accessToken));
 }
 
@@ -96,11 +95,10 @@ void WebSocketTransport::ended() {
         error = hubFailure(QStringLiteral("WebSocket closed: %1").arg(m_socketError));
     } else if (code != QWebSocketProtocol::CloseCodeNormal) {
         const QString reason = m_socket->closeReason();
-        error = hubFailure(reason.isEmpty()
-                               ? QStringLiteral("WebSocket closed with status code: %1.").arg(int(code))
-                               : QStringLiteral("WebSocket closed with status code: %1 (%2).")
-                                     .arg(int(code))
-                                     .arg(reason));
+        error = hubFailure(
+            reason.isEmpty()
+                ? QStringLiteral("WebSocket closed with status code: %1.").arg(int(code))
+                : QStringLiteral("WebSocket closed with status code: %1 (%2).").arg(int(code)).arg(reason));
     }
     if (m_events.closed)
         m_events.closed(error);

@@ -53,7 +53,8 @@ public:
                                                                     QStringLiteral("LongPolling")}) {
         QJsonArray available;
         for (const QJsonValue& name : transports)
-            available.append(QJsonObject{{"transport", name}, {"transferFormats", QJsonArray{"Text", "Binary"}}});
+            available.append(
+                QJsonObject{{"transport", name}, {"transferFormats", QJsonArray{"Text", "Binary"}}});
         return http::HttpResponse::json(200, QJsonObject{{"connectionId", QStringLiteral("id-") + token},
                                                          {"connectionToken", token},
                                                          {"negotiateVersion", 1},
@@ -120,8 +121,8 @@ public:
 
 private:
     void record(const http::HttpRequest& request) {
-        requests.push_back({request.method, request.path, request.query, request.header("authorization"),
-                            request.body});
+        requests.push_back(
+            {request.method, request.path, request.query, request.header("authorization"), request.body});
     }
 
     void handle(const http::HttpRequest& request, const http::Responder& responder) {

@@ -35,7 +35,9 @@ struct Fixture {
 
     HubConnectionOptions options(QList<HubTransportType> transports) {
         HubConnectionOptions options = hubOptions(hub.url(), {}, std::move(transports));
-        options.accessToken = [this] { return QStringLiteral("token-%1").arg(++issued); };
+        options.accessToken = [this] {
+            return QStringLiteral("token-%1").arg(++issued);
+        };
         return options;
     }
 
@@ -64,16 +66,19 @@ private slots:
         QJsonObject decorated = kNotify;
         decorated.insert(QStringLiteral("headers"), QJsonObject{{"a", "b"}});
         decorated.insert(QStringLiteral("somethingNew"), 5);
-        QTest::newRow("several records in one message") << QByteArray() << QList<QByteArray>{notify + notify} << 0;
+        QTest::newRow("several records in one message")
+            << QByteArray() << QList<QByteArray>{notify + notify} << 0;
         QTest::newRow("handshake and records in one message") << notify + notify << QList<QByteArray>{} << 0;
         QTest::newRow("record split across messages")
             << QByteArray() << QList<QByteArray>{notify.left(7), notify.mid(7) + notify} << 0;
-        QTest::newRow("records split across fragments") << QByteArray() << QList<QByteArray>{notify + notify} << 8;
+        QTest::newRow("records split across fragments")
+            << QByteArray() << QList<QByteArray>{notify + notify} << 8;
         QTest::newRow("unknown type and fields ignored")
             << QByteArray() << QList<QByteArray>{record({{"type", 99}}) + record(decorated) + notify} << 0;
         QTest::newRow("completion for an unknown id ignored")
             << QByteArray()
-            << QList<QByteArray>{record({{"type", 3}, {"invocationId", "77"}, {"result", 1}}) + notify + notify}
+            << QList<QByteArray>{record({{"type", 3}, {"invocationId", "77"}, {"result", 1}}) + notify +
+                                 notify}
             << 0;
     }
     void framing() {
@@ -96,8 +101,8 @@ private slots:
         QTest::addColumn<QByteArray>("negotiateBody");
         QTest::addColumn<QByteArray>("handshake");
         QTest::addColumn<QString>("message");
-        QTest::newRow("negotiate error") << 200 << QByteArray(R"({"error":"Try again later."})") << QByteArray()
-                                         << "Try again later.";
+        QTest::newRow("negotiate error")
+            << 200 << QByteArray(R"({"error":"Try again later."})") << QByteArray() << "Try again later.";
         QTest::newRow("negotiate 401")
             << 401 << QByteArray() << QByteArray()
             << "Failed to complete negotiation with the server: Unauthorized: Status code '401'";
@@ -113,8 +118,8 @@ private slots:
         QTest::newRow("handshake error")
             << 0 << QByteArray() << QByteArray(R"({"error":"The protocol 'json' is not supported."})")
             << "Server returned handshake error: The protocol 'json' is not supported.";
-        QTest::newRow("message instead of handshake")
-            << 0 << QByteArray() << QByteArray(R"({"type":6})") << "Expected a handshake response from the server.";
+        QTest::newRow("message instead of handshake") << 0 << QByteArray() << QByteArray(R"({"type":6})")
+                                                      << "Expected a handshake response from the server.";
         QTest::newRow("no handshake") << 0 << QByteArray() << QByteArray("-") << hubtext::handshakeTimeout();
     }
     void failedStartIsNotRetried() {
@@ -165,7 +170,8 @@ private slots:
         const auto negotiations = f.hub.requestsTo(QStringLiteral("POST /hub/rooms/negotiate"));
         QCOMPARE(negotiations.size(), 2);
         QCOMPARE(negotiations[0].authorization, QByteArray("Bearer token-1"));
-        QCOMPARE(negotiations[0].query.queryItemValue(QStringLiteral("negotiateVersion")), QStringLiteral("1"));
+        QCOMPARE(negotiations[0].query.queryItemValue(QStringLiteral("negotiateVersion")),
+                 QStringLiteral("1"));
         QCOMPARE(negotiations[1].authorization, QByteArray("Bearer redirected-token"));
         QCOMPARE(negotiations[1].query.queryItemValue(QStringLiteral("shard")), QStringLiteral("2"));
         const auto upgrades = f.hub.requestsTo(QStringLiteral("GET /hub/rooms"));
@@ -208,8 +214,9 @@ private slots:
         f.hub.send({{"type", 1}, {"invocationId", "s1"}, {"target", "Ask"}, {"arguments", QJsonArray{}}});
         QVERIFY(f.serverRead(3));
         QCOMPARE(f.hub.receivedTypes(), (QList<int>{6, 1, 3}));
-        QCOMPARE(f.hub.received().back(),
-                 (QJsonObject{{"type", 3}, {"invocationId", "s1"}, {"error", "Client didn't provide a result."}}));
+        QCOMPARE(
+            f.hub.received().back(),
+            (QJsonObject{{"type", 3}, {"invocationId", "s1"}, {"error", "Client didn't provide a result."}}));
         f.hub.clock.advance(15000ms);
         QVERIFY(f.serverRead(4));
         QCOMPARE(f.hub.receivedTypes().back(), 6);
@@ -228,9 +235,12 @@ private slots:
         Watched<QJsonValue> null(f.client->invoke(QStringLiteral("B"), QJsonArray{1, "two"}));
         Watched<QJsonValue> refused(f.client->invoke(QStringLiteral("C")));
         QVERIFY(f.serverRead(4));
-        QCOMPARE(f.hub.received()[2],
-                 (QJsonObject{{"type", 1}, {"invocationId", "1"}, {"target", "B"}, {"arguments", QJsonArray{1, "two"}}}));
-        const QString muted = QStringLiteral("An unexpected error occurred invoking 'C' on the server. HubException: MUTED");
+        QCOMPARE(
+            f.hub.received()[2],
+            (QJsonObject{
+                {"type", 1}, {"invocationId", "1"}, {"target", "B"}, {"arguments", QJsonArray{1, "two"}}}));
+        const QString muted =
+            QStringLiteral("An unexpected error occurred invoking 'C' on the server. HubException: MUTED");
         f.hub.sendText(record({{"type", 3}, {"invocationId", "2"}, {"error", muted}}) +
                        record({{"type", 3}, {"invocationId", "1"}, {"result", QJsonValue::Null}}) +
                        record({{"type", 3}, {"invocationId", "0"}}));
@@ -248,7 +258,8 @@ private slots:
         QTest::newRow("without error") << QJsonObject{{"type", 7}} << false << "";
         QTest::newRow("with error") << QJsonObject{{"type", 7}, {"error", "Going down."}} << false
                                     << "Server returned an error on close: Going down.";
-        QTest::newRow("allowing reconnection") << QJsonObject{{"type", 7}, {"allowReconnect", true}} << true << "";
+        QTest::newRow("allowing reconnection")
+            << QJsonObject{{"type", 7}, {"allowReconnect", true}} << true << "";
     }
     void closeMessages() {
         QFETCH(QJsonObject, close);
@@ -371,7 +382,8 @@ private slots:
             QCOMPARE(request.authorization, QByteArray("Bearer token-1"));
 
         f.client->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(f.hub.requestsTo(QStringLiteral("DELETE /hub/rooms")).size(), 1, kHubNetworkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hub.requestsTo(QStringLiteral("DELETE /hub/rooms")).size(), 1,
+                                  kHubNetworkWaitMs);
         const auto deleted = f.hub.requestsTo(QStringLiteral("DELETE /hub/rooms")).front();
         QCOMPARE(deleted.query.queryItemValue(QStringLiteral("id")), QStringLiteral("c1"));
         QCOMPARE(deleted.authorization, QByteArray("Bearer token-1"));
@@ -398,8 +410,9 @@ private slots:
         QVERIFY(f.started());
         for (const int status : statuses) {
             QTRY_COMPARE_WITH_TIMEOUT(f.hub.polls.size(), std::size_t(1), kHubNetworkWaitMs);
-            f.hub.answerPoll(status == 200 || status == 204 ? devservice::http::HttpResponse::empty(status)
-                                                            : devservice::http::HttpResponse::text(status, "No."));
+            f.hub.answerPoll(status == 200 || status == 204
+                                 ? devservice::http::HttpResponse::empty(status)
+                                 : devservice::http::HttpResponse::text(status, "No."));
         }
         if (lost) {
             QTRY_COMPARE_WITH_TIMEOUT(f.client.state(), HubState::Reconnecting, kHubNetworkWaitMs);
@@ -407,7 +420,8 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(f.hub.polls.size(), std::size_t(1), kHubNetworkWaitMs);
             QCOMPARE(f.client.state(), HubState::Connected);
-            QCOMPARE(f.hub.requests.back().authorization, QByteArray("Bearer token-%1").replace("%1", QByteArray::number(tokens)));
+            QCOMPARE(f.hub.requests.back().authorization,
+                     QByteArray("Bearer token-%1").replace("%1", QByteArray::number(tokens)));
         }
         QCOMPARE(f.issued, tokens);
     }

@@ -51,8 +51,8 @@ private slots:
         const auto bravo = client(QStringLiteral("Bravo"), transport);
         QList<QJsonArray> heard;
         // Method names match whatever their case.
-        const Subscription subscription =
-            (*bravo)->on(QStringLiteral("roommessage"), [&](const QJsonArray& arguments) { heard << arguments; });
+        const Subscription subscription = (*bravo)->on(
+            QStringLiteral("roommessage"), [&](const QJsonArray& arguments) { heard << arguments; });
 
         QVERIFY(settled((*alpha)->start())->has_value());
         QVERIFY(settled((*bravo)->start())->has_value());
@@ -60,12 +60,14 @@ private slots:
         QCOMPARE((*alpha)->transportType(), transport);
         QVERIFY(!(*alpha)->connectionId().isEmpty());
 
-        const auto reply = settled((*alpha)->invoke(QStringLiteral("SendMessage"), line(QStringLiteral("مرحبا"))));
+        const auto reply =
+            settled((*alpha)->invoke(QStringLiteral("SendMessage"), line(QStringLiteral("مرحبا"))));
         QVERIFY(reply && reply->has_value());
         const QJsonObject message = (*reply)->toObject();
         QCOMPARE(message.value(QStringLiteral("text")).toString(), QStringLiteral("مرحبا"));
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, kHubNetworkWaitMs);
-        QCOMPARE(heard.front().first().toObject().value(QStringLiteral("id")), message.value(QStringLiteral("id")));
+        QCOMPARE(heard.front().first().toObject().value(QStringLiteral("id")),
+                 message.value(QStringLiteral("id")));
 
         // A void method completes with null.
         const auto typing = settled((*alpha)->invoke(QStringLiteral("SetTyping"), QJsonArray{true}));
