@@ -45,7 +45,9 @@ private:
     };
 
     // The state travels in the frame, so the awaiter is safe whatever becomes of the settler.
-    static AsyncResult<T> wait(std::shared_ptr<State> state) { co_return co_await Awaiter{*state}; }
+    [[nodiscard]] static AsyncResult<T> wait(std::shared_ptr<State> state) {
+        co_return co_await Awaiter{*state};
+    }
 
     std::shared_ptr<State> m_state;
 };
