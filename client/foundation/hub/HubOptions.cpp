@@ -30,8 +30,7 @@ HubConnectionOptions roomHubOptions(QUrl hubUrl, std::function<QString()> access
     options.accessToken = std::move(accessToken);
     options.reconnectDelays = {milliseconds(0),     milliseconds(2000),  milliseconds(5000),
                                milliseconds(10000), milliseconds(15000), milliseconds(30000)};
-    // A second at most: enough to spread a restart's reconnections, small beside the waits.
-    options.reconnectSpread = milliseconds(1000);
+    // The room's waits are fixed, to the millisecond; no spread is added.
     options.keepAliveInterval = milliseconds(15000);
     options.serverTimeout = milliseconds(30000);
     options.handshakeTimeout = milliseconds(15000);
