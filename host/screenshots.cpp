@@ -6,12 +6,12 @@
 #include "foundation/handover/JoinLauncher.h"
 #include "home/screen/HomeScreenModel.h"
 #include "home/screen/RoomListModel.h"
-#include "room/join/JoinForm.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
 #include "host/WindowHost.h"
 #include "host/icon/AppIcon.h"
 #include "host/updater/HostUpdateService.h"
+#include "room/join/JoinForm.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -81,13 +81,15 @@ bool showJoinWindow(Stage& stage, const std::function<void(JoinForm&, QQuickWind
     if (!waitUntil([&] { return stage.home() && roomsShown(stage.window); }))
         return false;
     const QModelIndex first = stage.home()->rooms()->index(0, 0);
-    openJoin(stage.context, {first.data(RoomListModel::RoomIdRole).toString(), first.data(RoomListModel::TitleRole).toString()});
+    openJoin(stage.context, {first.data(RoomListModel::RoomIdRole).toString(),
+                             first.data(RoomListModel::TitleRole).toString()});
     JoinForm* form = nullptr;
     if (!waitUntil([&] {
             OpenWindow* join = stage.windows.find(QStringLiteral("room-join"));
             stage.subject = join ? join->window : nullptr;
-            const QQuickItem* page =
-                stage.subject ? findObject<QQuickItem>(stage.subject->contentItem(), QStringLiteral("joinPage")) : nullptr;
+            const QQuickItem* page = stage.subject ? findObject<QQuickItem>(stage.subject->contentItem(),
+                                                                            QStringLiteral("joinPage"))
+                                                   : nullptr;
             form = page ? qvariant_cast<JoinForm*>(page->property("form")) : nullptr;
             return form != nullptr;
         }))
@@ -161,14 +163,18 @@ const QList<Scene>& scenes() {
              QObject* about = findObject<QObject>(stage.window.contentItem(), QStringLiteral("aboutDialog"));
              return about && QMetaObject::invokeMethod(about, "open");
          }},
-        {QStringLiteral("join-guest"), [](Stage& stage) { return showJoinWindow(stage); }},
+        {QStringLiteral("join-guest"),
+         [](Stage& stage) {
+             return showJoinWindow(stage);
+         }},
         {QStringLiteral("join-registered"),
          [](Stage& stage) {
              return showJoinWindow(stage, [](JoinForm& form, QQuickWindow& window) {
                  form.setMode(JoinForm::Mode::Registered);
                  form.setUsername(QStringLiteral("Sara"));
                  form.join(); // the room password is missing: the error and its field show
-                 if (QObject* avatar = findObject<QObject>(window.contentItem(), QStringLiteral("avatarButton")))
+                 if (QObject* avatar =
+                         findObject<QObject>(window.contentItem(), QStringLiteral("avatarButton")))
                      QMetaObject::invokeMethod(avatar, "clicked");
              });
          }},

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FakeWindowSystem.h"
-#include "foundation/native/LinkOpener.h"
 #include "app/chrome/ShellActions.h"
 #include "foundation/context/WindowContext.h"
+#include "foundation/native/LinkOpener.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

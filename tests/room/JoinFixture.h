@@ -40,7 +40,8 @@ inline QJsonObject joinAnswerJson(const QString& name = QStringLiteral("Ali")) {
 }
 
 inline ScriptedReply serviceError(int status, const QString& code, const QString& message = {}) {
-    return ScriptedReply::json(status, QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}}}});
+    return ScriptedReply::json(status,
+                               QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}}}});
 }
 
 /// A vault whose loads answer when the test says so; saves and deletes are recorded.
@@ -103,7 +104,8 @@ struct JoinParts {
         return bodies;
     }
     qsizetype count(const QString& route) const {
-        return std::ranges::count_if(server.requests(), [&](const RecordedRequest& r) { return r.route() == route; });
+        return std::ranges::count_if(server.requests(),
+                                     [&](const RecordedRequest& r) { return r.route() == route; });
     }
 
     TestHttpServer server;
@@ -112,7 +114,8 @@ struct JoinParts {
     LocalStorage storage{dir.filePath(QStringLiteral("storage.json"))};
     Translator translator{Translations::builtIn()};
     TokenStore tokens{SecureStorage{KeyValueAdapter::inMemory(QStringLiteral("tarnwick.secure")), false}};
-    HttpClient http{HttpClientConfig{server.baseUrl(), std::chrono::milliseconds(15000)}, tokens, time, translator};
+    HttpClient http{HttpClientConfig{server.baseUrl(), std::chrono::milliseconds(15000)}, tokens, time,
+                    translator};
     JoinApi api{http};
     ScriptedVault vault;
     int knocks = 0;

@@ -99,15 +99,18 @@ private slots:
         QTest::addColumn<JoinForm::Field>("field");
         QTest::addColumn<bool>("passwordsEmptied");
         QTest::addColumn<bool>("focusName");
-        QTest::newRow("name reserved") << "NAME_RESERVED"
-                                       << "This name belongs to an account in the room. Pick another name or join as a member."
-                                       << JoinForm::Field::Name << false << true;
-        QTest::newRow("invalid credentials") << "INVALID_CREDENTIALS" << "The login details are incorrect."
-                                             << JoinForm::Field::None << true << false;
-        QTest::newRow("guests not allowed") << "GUESTS_NOT_ALLOWED" << "This room doesn't accept guests."
-                                            << JoinForm::Field::None << false << false;
-        QTest::newRow("banned") << "BANNED" << "You're banned from this room." << JoinForm::Field::None << false
-                                << false;
+        QTest::newRow("name reserved")
+            << "NAME_RESERVED"
+            << "This name belongs to an account in the room. Pick another name or join as a member."
+            << JoinForm::Field::Name << false << true;
+        QTest::newRow("invalid credentials")
+            << "INVALID_CREDENTIALS"
+            << "The login details are incorrect." << JoinForm::Field::None << true << false;
+        QTest::newRow("guests not allowed")
+            << "GUESTS_NOT_ALLOWED"
+            << "This room doesn't accept guests." << JoinForm::Field::None << false << false;
+        QTest::newRow("banned") << "BANNED"
+                                << "You're banned from this room." << JoinForm::Field::None << false << false;
     }
 
     void serviceErrors() {
@@ -165,7 +168,9 @@ private slots:
         QCOMPARE(form->pendingKnockId(), std::optional<QString>("knock-1"));
 
         // The next poll is armed once the answer is in.
-        const auto nextPollArmed = [&p] { return p.time.nextDelay() == std::optional(3000ms); };
+        const auto nextPollArmed = [&p] {
+            return p.time.nextDelay() == std::optional(3000ms);
+        };
         p.time.advance(2999ms);
         QCOMPARE(p.count(statusPath("knock-1")), 0);
         p.time.advance(1ms);
@@ -192,9 +197,12 @@ private slots:
     void knockEndings_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("rejected") << "REJECTED" << "The room's staff didn't let you in.";
-        QTest::newRow("gone") << "GONE" << "Your knock timed out. Try joining again.";
-        QTest::newRow("unknown") << "LOST" << "Your knock timed out. Try joining again.";
+        QTest::newRow("rejected") << "REJECTED"
+                                  << "The room's staff didn't let you in.";
+        QTest::newRow("gone") << "GONE"
+                              << "Your knock timed out. Try joining again.";
+        QTest::newRow("unknown") << "LOST"
+                                 << "Your knock timed out. Try joining again.";
     }
 
     void knockEndings() {
@@ -255,15 +263,16 @@ private slots:
         QCOMPARE(form->statusKind(), JoinForm::StatusKind::Information);
         QCOMPARE(form->statusText(), "Account saved.");
         QCOMPARE(p.vault.saved.size(), 1u);
-        QCOMPARE(p.vault.saved.front(),
-                 std::make_tuple(JoinCredentialMode::Registered, QString("ali"), JoinCredential{"root", "room"}));
+        QCOMPARE(p.vault.saved.front(), std::make_tuple(JoinCredentialMode::Registered, QString("ali"),
+                                                        JoinCredential{"root", "room"}));
 
         // Typing in the name clears the information; the same account in other letters is edited.
         form->setUsername("Ali ");
         QCOMPARE(form->statusKind(), JoinForm::StatusKind::Ready);
         form->saveAccount();
         QCOMPARE(form->statusText(), "Account edited.");
-        QCOMPARE(SavedAccounts(&p.storage, 1).read(), (QList<SavedAccount>{{JoinChoice::Registered, "Ali", 5}}));
+        QCOMPARE(SavedAccounts(&p.storage, 1).read(),
+                 (QList<SavedAccount>{{JoinChoice::Registered, "Ali", 5}}));
         QCOMPARE(form->recentAccounts().size(), 1);
 
         form->deleteAccount();

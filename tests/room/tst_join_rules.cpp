@@ -28,37 +28,68 @@ private slots:
 
         const auto guest = JoinChoice::Guest;
         const QString thirty(30, u'a');
-        QTest::newRow("one character") << guest << "a" << "" << "" << JoinField::Name << "join.nameLength";
-        QTest::newRow("31 characters") << guest << thirty + u'b' << "" << "" << JoinField::Name << "join.nameLength";
-        QTest::newRow("blank") << guest << "    " << "" << "" << JoinField::Name << "join.nameLength";
-        QTest::newRow("30 once trimmed") << guest << "   " + thirty + "   " << "" << "" << JoinField::None << "";
+        QTest::newRow("one character") << guest << "a"
+                                       << ""
+                                       << "" << JoinField::Name << "join.nameLength";
+        QTest::newRow("31 characters") << guest << thirty + u'b' << ""
+                                       << "" << JoinField::Name << "join.nameLength";
+        QTest::newRow("blank") << guest << "    "
+                               << ""
+                               << "" << JoinField::Name << "join.nameLength";
+        QTest::newRow("30 once trimmed") << guest << "   " + thirty + "   "
+                                         << ""
+                                         << "" << JoinField::None << "";
         // A smiley beyond the basic plane counts two code units.
-        QTest::newRow("29 and a smiley") << guest << QString(29, u'a') + "😀" << "" << ""
-                                         << JoinField::Name << "join.nameLength";
-        QTest::newRow("28 and a smiley") << guest << QString(28, u'a') + "😀" << "" << "" << JoinField::None << "";
-        QTest::newRow("Arabic and emoji") << guest << "علي 🦊" << "" << "" << JoinField::None << "";
-        QTest::newRow("zero-width space") << guest << "Al\u200Bi" << "" << "" << JoinField::Name
-                                          << "join.nameInvalidChars";
-        QTest::newRow("right-to-left override") << guest << "Al\u202Ei" << "" << "" << JoinField::Name
-                                                << "join.nameInvalidChars";
-        QTest::newRow("control character") << guest << "Al\u0007i" << "" << "" << JoinField::Name
-                                           << "join.nameInvalidChars";
-        QTest::newRow("C1 control") << guest << "Al\u0085i" << "" << "" << JoinField::Name << "join.nameInvalidChars";
-        QTest::newRow("word joiner") << guest << "Al\u2060i" << "" << "" << JoinField::Name << "join.nameInvalidChars";
-        QTest::newRow("byte-order mark") << guest << "Al\uFEFFi" << "" << "" << JoinField::Name
-                                         << "join.nameInvalidChars";
-        QTest::newRow("left-to-right mark") << guest << "Al\u200Ei" << "" << "" << JoinField::Name
-                                                        << "join.nameInvalidChars";
-        QTest::newRow("member without password") << JoinChoice::Member << "Ali" << "" << "" << JoinField::Password
-                                                 << "join.enterPassword";
-        QTest::newRow("member with password") << JoinChoice::Member << "Ali" << "pw" << "" << JoinField::None << "";
+        QTest::newRow("29 and a smiley") << guest << QString(29, u'a') + "😀"
+                                         << ""
+                                         << "" << JoinField::Name << "join.nameLength";
+        QTest::newRow("28 and a smiley") << guest << QString(28, u'a') + "😀"
+                                         << ""
+                                         << "" << JoinField::None << "";
+        QTest::newRow("Arabic and emoji") << guest << "علي 🦊"
+                                          << ""
+                                          << "" << JoinField::None << "";
+        QTest::newRow("zero-width space") << guest << "Al\u200Bi"
+                                          << ""
+                                          << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("right-to-left override") << guest << "Al\u202Ei"
+                                                << ""
+                                                << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("control character") << guest << "Al\u0007i"
+                                           << ""
+                                           << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("C1 control") << guest << "Al\u0085i"
+                                    << ""
+                                    << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("word joiner") << guest << "Al\u2060i"
+                                     << ""
+                                     << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("byte-order mark") << guest << "Al\uFEFFi"
+                                         << ""
+                                         << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("left-to-right mark") << guest << "Al\u200Ei"
+                                            << ""
+                                            << "" << JoinField::Name << "join.nameInvalidChars";
+        QTest::newRow("member without password") << JoinChoice::Member << "Ali"
+                                                 << ""
+                                                 << "" << JoinField::Password << "join.enterPassword";
+        QTest::newRow("member with password") << JoinChoice::Member << "Ali"
+                                              << "pw"
+                                              << "" << JoinField::None << "";
         QTest::newRow("registered, both empty: room password first")
-            << JoinChoice::Registered << "Ali" << "" << "" << JoinField::RoomPassword << "join.enterRoomPassword";
+            << JoinChoice::Registered << "Ali"
+            << ""
+            << "" << JoinField::RoomPassword << "join.enterRoomPassword";
         QTest::newRow("registered without root password")
-            << JoinChoice::Registered << "Ali" << "" << "room" << JoinField::Password << "join.enterRootPassword";
-        QTest::newRow("registered complete") << JoinChoice::Registered << "Ali" << "root" << "room" << JoinField::None
-                                             << "";
-        QTest::newRow("guest ignores passwords") << guest << "Ali" << "" << "" << JoinField::None << "";
+            << JoinChoice::Registered << "Ali"
+            << ""
+            << "room" << JoinField::Password << "join.enterRootPassword";
+        QTest::newRow("registered complete") << JoinChoice::Registered << "Ali"
+                                             << "root"
+                                             << "room" << JoinField::None << "";
+        QTest::newRow("guest ignores passwords") << guest << "Ali"
+                                                 << ""
+                                                 << "" << JoinField::None << "";
     }
 
     void validation() {
@@ -170,8 +201,9 @@ private slots:
     void olderListIsMergedOnce() {
         QTemporaryDir dir;
         LocalStorage storage(dir.filePath("storage.json"));
-        QVERIFY(storage.setItem(SavedAccounts::kKey, SavedAccounts::serialize({{JoinChoice::Member, "Ali", 1},
-                                                                               {JoinChoice::Guest, "Sara", 2}})));
+        QVERIFY(storage.setItem(
+            SavedAccounts::kKey,
+            SavedAccounts::serialize({{JoinChoice::Member, "Ali", 1}, {JoinChoice::Guest, "Sara", 2}})));
         QVERIFY(storage.setItem(SavedAccounts::kOldKey,
                                 SavedAccounts::serialize({{JoinChoice::Guest, "SARA ", 9},
                                                           {JoinChoice::Registered, "Root", 4},

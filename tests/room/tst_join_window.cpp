@@ -13,7 +13,8 @@ using namespace tarnwick::test;
 namespace {
 
 const JoinTarget kRiyadh{kJoinRoom, QStringLiteral("Riyadh Nights")};
-const JoinTarget kCairo{QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e02"), QStringLiteral("Cairo Coffee")};
+const JoinTarget kCairo{QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e02"),
+                        QStringLiteral("Cairo Coffee")};
 
 /// The main window and a join window on a fake desktop, against a scripted service.
 struct Fixture {
@@ -47,7 +48,9 @@ struct Fixture {
     }
 
     QString joinTitle() const { return system.windows.value(QStringLiteral("room-join")).options.title; }
-    bool joinClosed() const { return !system.calls.filter(QStringLiteral("room-join")).filter(u"control").isEmpty(); }
+    bool joinClosed() const {
+        return !system.calls.filter(QStringLiteral("room-join")).filter(u"control").isEmpty();
+    }
     QStringList toastTitles() const {
         QStringList titles;
         for (int row = 0; row < main->toasts().rowCount(); ++row)
@@ -81,10 +84,12 @@ private slots:
         const QString knockId = *first->pendingKnockId();
 
         // The same room again changes nothing; another one starts over.
-        f.main->windows().emitTo(QStringLiteral("room-join"), QStringLiteral("join-window:target"), kRiyadh.toJson());
+        f.main->windows().emitTo(QStringLiteral("room-join"), QStringLiteral("join-window:target"),
+                                 kRiyadh.toJson());
         QTest::qWait(20);
         QCOMPARE(f.window->form(), first.data());
-        f.main->windows().emitTo(QStringLiteral("room-join"), QStringLiteral("join-window:target"), kCairo.toJson());
+        f.main->windows().emitTo(QStringLiteral("room-join"), QStringLiteral("join-window:target"),
+                                 kCairo.toJson());
         QTRY_VERIFY(f.window->form() != first.data());
         QCOMPARE(f.window->form()->roomId(), kCairo.id);
         QCOMPARE(f.joinTitle(), "Cairo Coffee - Login");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/theme/Contrast.h"
+#include "foundation/theme/Theme.h"
 
 #include <QHash>
 #include <QImage>
@@ -14,7 +15,9 @@ namespace tarnwick::test {
 
 /// Finds the visible texts of a rendered window that are hard to read: each text's colour,
 /// with the opacity it is drawn at, against the colour most of its box shows once the texts are
-/// hidden. Body text needs 4.5:1 and large text 3:1 (WCAG 2 AA); disabled controls are exempt.
+/// hidden. Body text needs 4.5:1 and large text 3:1 (WCAG 2 AA); a lone symbol glyph is a
+/// graphic and needs 3:1; disabled controls and colour emoji (which bring their own colours) are
+/// exempt.
 class ContrastCheck {
 public:
     explicit ContrastCheck(QQuickWindow& window)
@@ -70,7 +73,7 @@ private:
         if (!item->isVisible() || item->opacity() <= 0.01)
             return;
         if (isText(item) && item->isEnabled() && !item->property("text").toString().trimmed().isEmpty() &&
-            item->width() > 0 && item->height() > 0)
+            item->width() > 0 && item->height() > 0 && !isEmoji(item))
             texts << item;
         for (QQuickItem* child : item->childItems())
             collect(child, texts);
@@ -83,7 +86,21 @@ private:
         return opacity;
     }
 
+    static bool isEmoji(const QQuickItem* text) {
+        return text->property("font").value<QFont>().family() == Theme::emojiFamily();
+    }
+
+    // One symbol (a star, an arrow) is an icon: the non-text minimum applies.
+    static bool isGlyph(const QQuickItem* text) {
+        const QString shown = text->property("text").toString().trimmed();
+        const uint first = shown.isEmpty() ? 0 : shown.toUcs4().front();
+        return shown.toUcs4().size() == 1 && (QChar::category(first) == QChar::Symbol_Other ||
+                                              QChar::category(first) == QChar::Symbol_Math);
+    }
+
     static double minimumFor(const QQuickItem* text) {
+        if (isGlyph(text))
+            return 3.0;
         const QFont font = text->property("font").value<QFont>();
         const int pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 4 / 3);
         const bool large = pixels >= 24 || (font.bold() && pixels >= 19);

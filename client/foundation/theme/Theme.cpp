@@ -144,6 +144,13 @@ QColor Theme::titlebarHover() const {
 QColor Theme::successTint() const {
     return withAlpha(success(), 0.14);
 }
+QColor Theme::successText() const {
+    // The plain success green reads at only 3:1 on white; a deeper one keeps 6:1 on the tint.
+    return m_dark ? success() : rgb(0x166534);
+}
+QColor Theme::featuredForeground() const {
+    return rgb(gray950);
+}
 QColor Theme::faintForeground() const {
     return withAlpha(mutedForeground(), 0.35);
 }

@@ -62,6 +62,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor titlebarHover READ titlebarHover CONSTANT)
     /// The success colour as a light tint, behind success-coloured text (the online pill).
     Q_PROPERTY(QColor successTint READ successTint CONSTANT)
+    /// Success-coloured text that stays readable on the surfaces and on the success tint.
+    Q_PROPERTY(QColor successText READ successText NOTIFY changed)
+    /// A mark drawn on the featured colour (the star of a featured room).
+    Q_PROPERTY(QColor featuredForeground READ featuredForeground CONSTANT)
     /// The muted text colour, barely there: a mark that is off (a star not chosen).
     Q_PROPERTY(QColor faintForeground READ faintForeground NOTIFY changed)
 
@@ -217,6 +221,8 @@ public:
     QColor shadow() const;
     QColor titlebarHover() const;
     QColor successTint() const;
+    QColor successText() const;
+    QColor featuredForeground() const;
     QColor faintForeground() const;
     QColor rankStaff() const;
     QColor rankRoot() const;

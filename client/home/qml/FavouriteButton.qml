@@ -37,6 +37,6 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: Theme.fontXl
-        color: button.favourite ? Theme.featured : Theme.faintForeground
+        color: button.favourite ? Theme.featured : Theme.mutedForeground
     }
 }

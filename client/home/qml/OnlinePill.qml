@@ -31,7 +31,7 @@ Rectangle {
             text: pill.text
             font.pixelSize: Theme.fontSm
             font.bold: true
-            color: pill.online ? Theme.success : Theme.mutedForeground
+            color: pill.online ? Theme.successText : Theme.mutedForeground
         }
     }
     HoverTip { text: pill.tooltip }

@@ -54,7 +54,7 @@ AbstractButton {
                 text: card.featured ? "\u2605" : "\u{1F465}"
                 font.family: card.featured ? Theme.textFamily : Theme.emojiFamily
                 font.pixelSize: Theme.fontLg
-                color: Theme.primaryForeground
+                color: card.featured ? Theme.featuredForeground : Theme.primaryForeground
             }
             HoverTip {
                 visible: card.featured

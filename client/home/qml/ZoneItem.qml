@@ -85,10 +85,9 @@ AbstractButton {
                     font.pixelSize: Theme.fontSm
                     color: Theme.mutedForeground
                 }
-                Text {
-                    text: "|"
-                    font.pixelSize: Theme.fontSm
-                    color: Theme.border
+                Separator { // drawn, not a glyph: a faint bar, not text that should be read
+                    vertical: true
+                    length: Theme.fontSm
                 }
                 Text {
                     text: item.roomsText

@@ -276,7 +276,8 @@ void JoinForm::saveAccount() {
         return;
     }
     const bool edited = m_deps.accounts.save(SavedAccount{m_choice, name, m_avatar});
-    if (const auto mode = credentialMode(m_choice); mode && (!m_password.isEmpty() || !m_roomPassword.isEmpty())) {
+    if (const auto mode = credentialMode(m_choice);
+        mode && (!m_password.isEmpty() || !m_roomPassword.isEmpty())) {
         const QString roomPassword = m_choice == JoinChoice::Registered ? m_roomPassword : QString();
         m_deps.vault.save(*mode, name, JoinCredential{m_password, roomPassword});
         m_remembered = JoinCredential{m_password, roomPassword};
@@ -352,7 +353,9 @@ void JoinForm::followAccount() {
     if (!account)
         return;
     startOwned(this, m_deps.vault.load(*mode, name),
-               [this, generation](const std::optional<JoinCredential>& loaded) { fillFromVault(generation, loaded); });
+               [this, generation](const std::optional<JoinCredential>& loaded) {
+                   fillFromVault(generation, loaded);
+               });
 }
 
 void JoinForm::fillFromVault(quint64 generation, const std::optional<JoinCredential>& loaded) {

@@ -80,9 +80,10 @@ std::optional<JoinProblem> validateJoin(JoinChoice choice, QStringView name, QSt
                                         QStringView roomPassword) {
     const QStringView trimmed = name.trimmed();
     if (trimmed.size() < kNameMinLength || trimmed.size() > kNameMaxLength) {
-        return JoinProblem{JoinField::Name,
-                           QStringLiteral("join.nameLength"),
-                           {{QStringLiteral("min"), kNameMinLength}, {QStringLiteral("max"), kNameMaxLength}}};
+        return JoinProblem{
+            JoinField::Name,
+            QStringLiteral("join.nameLength"),
+            {{QStringLiteral("min"), kNameMinLength}, {QStringLiteral("max"), kNameMaxLength}}};
     }
     if (hasForbiddenNameCharacter(trimmed))
         return JoinProblem{JoinField::Name, QStringLiteral("join.nameInvalidChars")};

@@ -21,11 +21,12 @@ QFuture<Answer> invokeOnWorker(NativeBridge* bridge, QString command, QJsonObjec
     // Shared, since the pool takes only copyable tasks.
     auto promise = std::make_shared<QPromise<Answer>>();
     QFuture<Answer> future = promise->future();
-    QThreadPool::globalInstance()->start([bridge, promise, command = std::move(command), args = std::move(args)] {
-        promise->start();
-        promise->addResult(bridge->invoke(command, args));
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [bridge, promise, command = std::move(command), args = std::move(args)] {
+            promise->start();
+            promise->addResult(bridge->invoke(command, args));
+            promise->finish();
+        });
     return future;
 }
 

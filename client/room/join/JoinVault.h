@@ -18,7 +18,8 @@ class JoinVault {
 public:
     virtual ~JoinVault() = default;
     /// Resolves later: the system's vault may take its time, or ask the user to unlock it.
-    [[nodiscard]] virtual QCoro::Task<std::optional<JoinCredential>> load(JoinCredentialMode mode, QString name) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<JoinCredential>> load(JoinCredentialMode mode,
+                                                                          QString name) = 0;
     virtual void save(JoinCredentialMode mode, const QString& name, const JoinCredential& credential) = 0;
     virtual void remove(JoinCredentialMode mode, const QString& name) = 0;
 };
@@ -28,7 +29,8 @@ class BridgeJoinVault final : public JoinVault {
 public:
     BridgeJoinVault(NativeBridge* bridge, const Translator& translator);
 
-    QCoro::Task<std::optional<JoinCredential>> load(JoinCredentialMode mode, QString name) override;
+    [[nodiscard]] QCoro::Task<std::optional<JoinCredential>> load(JoinCredentialMode mode,
+                                                                  QString name) override;
     void save(JoinCredentialMode mode, const QString& name, const JoinCredential& credential) override;
     void remove(JoinCredentialMode mode, const QString& name) override;
 

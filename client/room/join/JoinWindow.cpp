@@ -31,10 +31,11 @@ JoinWindow::JoinWindow(WindowContext& context, std::unique_ptr<JoinVault> vault,
     , m_opener(QUrl(context.environment().constants.publicWebUrl)) {
     if (const auto target = readTarget(context.page().reply()))
         showTarget(*target);
-    m_retarget = context.windows().listen(eventName(WindowKind::Join, u"target"), [this](const QJsonObject& message) {
-        if (const auto target = readTarget(message))
-            showTarget(*target);
-    });
+    m_retarget =
+        context.windows().listen(eventName(WindowKind::Join, u"target"), [this](const QJsonObject& message) {
+            if (const auto target = readTarget(message))
+                showTarget(*target);
+        });
 }
 
 JoinWindow::~JoinWindow() {
@@ -46,7 +47,8 @@ JoinWindow* JoinWindow::create(QQmlEngine* engine, QJSEngine*) {
     // Owned by the engine: one per window, gone with it.
     WindowContext& context = WindowContext::of(engine);
     return new JoinWindow(
-        context, std::make_unique<BridgeJoinVault>(context.environment().bridge, context.translator()), nullptr);
+        context, std::make_unique<BridgeJoinVault>(context.environment().bridge, context.translator()),
+        nullptr);
 }
 
 void JoinWindow::showTarget(const JoinTarget& target) {
@@ -97,8 +99,9 @@ int JoinWindow::avatarCount() {
 
 void JoinWindow::takeJoined(const JoinResponse& session, int avatarIndex) {
     WindowService& windows = m_context.windows();
-    windows.emitTo(kMainLabel, eventName(WindowKind::Join, u"joined"),
-                   {{QStringLiteral("session"), session.toJson()}, {QStringLiteral("avatarIndex"), avatarIndex}});
+    windows.emitTo(
+        kMainLabel, eventName(WindowKind::Join, u"joined"),
+        {{QStringLiteral("session"), session.toJson()}, {QStringLiteral("avatarIndex"), avatarIndex}});
     windows.close();
 }
 

@@ -78,8 +78,9 @@ QList<SavedAccount> SavedAccounts::read() const {
     if (older.isEmpty())
         return accounts;
     for (const SavedAccount& account : older) {
-        const bool known = std::ranges::any_of(
-            accounts, [&](const SavedAccount& kept) { return kept.sameAccount(account.choice, account.username); });
+        const bool known = std::ranges::any_of(accounts, [&](const SavedAccount& kept) {
+            return kept.sameAccount(account.choice, account.username);
+        });
         if (!known)
             accounts.append(account);
     }

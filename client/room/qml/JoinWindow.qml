@@ -220,7 +220,7 @@ Item {
                 horizontalAlignment: Text.AlignLeft
                 font.bold: page.form.statusKind === JoinForm.Information
                 color: page.form.statusKind === JoinForm.Error ? Theme.destructive
-                     : page.form.statusKind === JoinForm.Information ? Theme.success
+                     : page.form.statusKind === JoinForm.Information ? Theme.successText
                      : Theme.mutedForeground
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
