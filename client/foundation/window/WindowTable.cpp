@@ -18,7 +18,7 @@ constexpr QStringView kMainShell = u"qrc:/qt/qml/Tarnwick/App/qml/MainShell.qml"
 constexpr QStringView kTableFrame = u"qrc:/qt/qml/Tarnwick/App/qml/SecondaryWindow.qml";
 // Windows whose content is not built yet show what they borrowed.
 constexpr QStringView kPlaceholder = u"qrc:/qt/qml/Tarnwick/Controls/qml/WindowPlaceholder.qml";
-constexpr QStringView kJoinPage = u"qrc:/qt/qml/Tarnwick/Room/qml/JoinWindow.qml";
+constexpr QStringView kJoinPage = u"qrc:/qt/qml/Tarnwick/Room/qml/JoinPage.qml";
 
 const std::array<WindowEntry, 9> kTable{{
     {Main,

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -16,7 +17,7 @@ Item {
     property bool choosingAvatar: false
 
     function fit() {
-        const bottom = recent.visible ? recent.mapToItem(page, 0, recent.height).y : 0
+        const bottom = recent.visible ? recent.y + recent.height : 0
         JoinWindow.fitContent(body.implicitHeight + 2 * body.anchors.margins, bottom)
     }
 
@@ -60,10 +61,11 @@ Item {
                     { mode: JoinForm.Registered, key: "join.registered" }
                 ]
                 delegate: RadioButton {
+                    id: modeChoice
                     required property var modelData
-                    text: Tr.t(modelData.key)
-                    checked: page.form.mode === modelData.mode
-                    onToggled: page.form.mode = modelData.mode
+                    text: Tr.t(modeChoice.modelData.key)
+                    checked: page.form.mode === modeChoice.modelData.mode
+                    onToggled: page.form.mode = modeChoice.modelData.mode
                     palette.windowText: Theme.foreground
                     palette.base: Theme.background
                     palette.text: Theme.primary
@@ -114,7 +116,7 @@ Item {
 
                 Text {
                     visible: page.form.mode !== JoinForm.Guest
-                    text: Tr.t(page.form.mode === JoinForm.Registered ? "join.rootPassword" : "join.password") + " :"
+                    text: (page.form.mode === JoinForm.Registered ? Tr.t("join.rootPassword") : Tr.t("join.password")) + " :"
                     color: Theme.foreground
                 }
                 FormField {
@@ -122,7 +124,7 @@ Item {
                     Layout.fillWidth: true
                     visible: page.form.mode !== JoinForm.Guest
                     echoMode: TextInput.Password
-                    placeholderText: Tr.t(page.form.mode === JoinForm.Registered ? "join.rootPassword" : "join.password")
+                    placeholderText: page.form.mode === JoinForm.Registered ? Tr.t("join.rootPassword") : Tr.t("join.password")
                     Accessible.name: placeholderText
                     maximumLength: page.form.passwordInputLength
                     invalid: page.form.errorField === JoinForm.Password
@@ -248,7 +250,7 @@ Item {
                 text: Tr.t("join.chooseAvatar")
                 Accessible.name: text
                 hoverEnabled: true
-                onClicked: page.form.chooseAvatar(index)
+                onClicked: page.form.chooseAvatar(choice.index)
                 background: Rectangle {
                     anchors.centerIn: parent
                     width: Theme.controlLg
@@ -336,7 +338,8 @@ Item {
             color: Theme.surface
             border.color: Theme.border
         }
-        contentItem: Column {
+        Column {
+            width: recent.availableWidth
             spacing: 0
             Text {
                 visible: page.form.recentAccounts.length === 0
@@ -348,18 +351,19 @@ Item {
             Repeater {
                 model: page.form.recentAccounts
                 delegate: MenuEntry {
+                    id: recentEntry
                     required property var modelData
                     required property int index
-                    width: parent.width
-                    text: modelData.name
+                    width: recent.availableWidth
+                    text: recentEntry.modelData.name
                     AvatarDisc {
                         anchors { left: parent.left; leftMargin: Theme.space3; verticalCenter: parent.verticalCenter }
                         width: Theme.iconMd
                         height: width
-                        avatarIndex: modelData.avatarIndex
+                        avatarIndex: recentEntry.modelData.avatarIndex
                     }
                     onClicked: {
-                        page.form.pickRecent(index)
+                        page.form.pickRecent(recentEntry.index)
                         recent.close()
                     }
                 }
