@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "HandoverFixture.h"
 #include "QmlWarningGuard.h"
+#include "foundation/handover/JoinLauncher.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
 #include "host/WindowHost.h"
+#include "room/join/JoinForm.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,27 @@ private slots:
     void cleanup() {
         m_host.reset();
         m_storage.reset();
+    }
+
+    void joinWindowShowsItsFormAndFitsItsContent() {
+        test::QmlWarningGuard guard;
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        openJoin(main, {kRoom, QStringLiteral("Lobby")});
+        OpenWindow* join = m_host->find(QStringLiteral("room-join"));
+        QVERIFY(join);
+        QTRY_COMPARE(join->context->page().state(), WindowPage::State::In);
+        QTRY_VERIFY(findObject<QQuickItem>(join->window->contentItem(), "joinPage"));
+        const QQuickItem* page = findObject<QQuickItem>(join->window->contentItem(), "joinPage");
+        auto* form = qvariant_cast<JoinForm*>(page->property("form"));
+        QVERIFY(form);
+        QCOMPARE(join->window->title(), QStringLiteral("Lobby - Login"));
+        QCOMPARE(join->window->width(), 355);
+        // The window is as tall as its content, and grows with the registered mode's two fields.
+        QTRY_VERIFY(join->window->height() != 300);
+        const int guestHeight = join->window->height();
+        form->setMode(JoinForm::Mode::Registered);
+        QTRY_VERIFY(join->window->height() > guestHeight);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void joinAnswerReachesTheRoomWindowOnce() {

@@ -24,7 +24,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
             // The offscreen platform's own notices are not the program's.
-            if (!message.contains(QStringLiteral("XDG_RUNTIME_DIR")) && !message.startsWith(u'['))
+            if (!message.contains(QStringLiteral("XDG_RUNTIME_DIR")) && !message.startsWith(u'[') &&
+                !message.startsWith(QStringLiteral("This plugin does not support")))
                 s_warnings << message;
         }
         if (s_previous)
