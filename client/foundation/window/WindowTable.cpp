@@ -19,6 +19,7 @@ constexpr QStringView kTableFrame = u"qrc:/qt/qml/Tarnwick/App/qml/SecondaryWind
 // Windows whose content is not built yet show what they borrowed.
 constexpr QStringView kPlaceholder = u"qrc:/qt/qml/Tarnwick/Controls/qml/WindowPlaceholder.qml";
 constexpr QStringView kJoinPage = u"qrc:/qt/qml/Tarnwick/Room/qml/JoinPage.qml";
+constexpr QStringView kRoomPage = u"qrc:/qt/qml/Tarnwick/Room/qml/RoomPage.qml";
 
 const std::array<WindowEntry, 9> kTable{{
     {Main,
@@ -51,7 +52,7 @@ const std::array<WindowEntry, 9> kTable{{
      kAllButtons,
      false,
      kTableFrame,
-     kPlaceholder,
+     kRoomPage,
      BootStep::AskForSession},
     {Join,
      u"room-join",

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "room/window/RoomWindow.h"
+
+#include "foundation/async/Owned.h"
+#include "foundation/context/WindowContext.h"
+#include "room/records/RoomVariant.h"
+#include "room/session/LeaveRoom.h"
+
+#include <QQmlEngine>
+
+namespace tarnwick {
+namespace {
+
+// Everything the close needs belongs to the window, which lives until the close has finished.
+AsyncResult<void> leaveAndClose(RoomSessionStore& store, RoomApi& api, Scheduler& scheduler,
+                                WindowService& windows, QString managementLabel) {
+    (void)co_await leaveCurrentRoom(store, api, scheduler);
+    windows.destroy(managementLabel);
+    co_return Result<void>{};
+}
+
+} // namespace
+
+QString endingMessage(const Translator& translator, const QString& code) {
+    if (const auto text = translator.lookup(QStringLiteral("errors.codes.") + code))
+        return *text;
+    return translator.translate(u"errors.codes.CONNECTION_LOST");
+}
+
+RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_store(context.clock())
+    , m_api(context.http())
+    , m_expiry(m_store, context.scheduler(), context.clock()) {
+    WindowPage& page = context.page();
+    if (const auto& session = page.joinResponse()) {
+        m_roomId = session->roomId;
+        m_store.enterRoom(*session, page.reply().value(u"avatarIndex").toInt());
+        context.windows().setTitle(session->roomTitle);
+        context.theme().setSales(roomVariant(m_roomId, context.settings()) == RoomVariant::Sales);
+    }
+    connect(&m_expiry, &ExpiryWatch::ended, this, &RoomWindow::end);
+    const QString managementLabel = labelFor({WindowKind::RoomManagement, m_roomId});
+    context.windows().onCloseRequested([this, managementLabel] {
+        return leaveAndClose(m_store, m_api, m_context.scheduler(), m_context.windows(), managementLabel);
+    });
+}
+
+RoomWindow::~RoomWindow() {
+    m_context.windows().onCloseRequested({});
+    m_context.theme().setSales(false);
+}
+
+RoomWindow* RoomWindow::create(QQmlEngine* engine, QJSEngine*) {
+    // Owned by the engine: one per window, gone with it.
+    return new RoomWindow(WindowContext::of(engine), nullptr);
+}
+
+void RoomWindow::end(const QString& code) {
+    if (m_state == State::Ended)
+        return;
+    m_state = State::Ended;
+    m_endedMessage = endingMessage(m_context.translator(), code);
+    // The leave request goes out; the ended view does not wait for it.
+    startOwned(this, leaveCurrentRoom(m_store, m_api, m_context.scheduler()));
+    emit stateChanged();
+}
+
+void RoomWindow::close() {
+    m_context.windows().close();
+}
+
+} // namespace tarnwick
