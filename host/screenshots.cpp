@@ -12,10 +12,13 @@
 #include "host/icon/AppIcon.h"
 #include "host/updater/HostUpdateService.h"
 #include "room/join/JoinForm.h"
+#include "room/window/RoomWindow.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -77,12 +80,13 @@ struct Stage {
 
 /// Opens the join window for the first room of the list and waits for its form; `setUp` then
 /// changes the form before the picture.
-bool showJoinWindow(Stage& stage, const std::function<void(JoinForm&, QQuickWindow&)>& setUp = {}) {
+bool showJoinWindow(Stage& stage, const std::function<void(JoinForm&, QQuickWindow&)>& setUp = {},
+                    std::optional<JoinTarget> room = std::nullopt) {
     if (!waitUntil([&] { return stage.home() && roomsShown(stage.window); }))
         return false;
     const QModelIndex first = stage.home()->rooms()->index(0, 0);
-    openJoin(stage.context, {first.data(RoomListModel::RoomIdRole).toString(),
-                             first.data(RoomListModel::TitleRole).toString()});
+    openJoin(stage.context, room.value_or(JoinTarget{first.data(RoomListModel::RoomIdRole).toString(),
+                                                     first.data(RoomListModel::TitleRole).toString()}));
     JoinForm* form = nullptr;
     if (!waitUntil([&] {
             OpenWindow* join = stage.windows.find(QStringLiteral("room-join"));
@@ -177,6 +181,80 @@ const QList<Scene>& scenes() {
                          findObject<QObject>(window.contentItem(), QStringLiteral("avatarButton")))
                      QMetaObject::invokeMethod(avatar, "clicked");
              });
+         }},
+        {QStringLiteral("join-member-names"),
+         [](Stage& stage) {
+             // Two saved members: the most recent sets the form up, the list shows both.
+             stage.context.environment().storage->setItem(
+                 QStringLiteral("tarnwick.savedLogins"),
+                 QStringLiteral(R"([{"mode":"member","username":"Layla","avatarIndex":8},)"
+                                R"({"mode":"member","username":"Omar","avatarIndex":33}])"));
+             return showJoinWindow(stage, [](JoinForm&, QQuickWindow& window) {
+                 if (QObject* names =
+                         findObject<QObject>(window.contentItem(), QStringLiteral("recentButton")))
+                     QMetaObject::invokeMethod(names, "clicked");
+             });
+         }},
+        {QStringLiteral("join-knocking"),
+         [](Stage& stage) {
+             // The demo's gate room lets nobody in unasked.
+             const JoinTarget gate{QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e03"),
+                                   QStringLiteral("The Gate Lounge")};
+             JoinForm* knocking = nullptr;
+             const bool shown = showJoinWindow(
+                 stage,
+                 [&knocking](JoinForm& form, QQuickWindow&) {
+                     form.setUsername(QStringLiteral("Visitor"));
+                     form.join();
+                     knocking = &form;
+                 },
+                 gate);
+             return shown &&
+                    waitUntil([&] { return knocking->statusKind() == JoinForm::StatusKind::Knocking; });
+         }},
+        {QStringLiteral("room-waiting"),
+         [](Stage& stage) {
+             // A room window nobody hands a session to waits for one.
+             const WindowAddress room{WindowKind::Room,
+                                      QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01")};
+             if (!stage.context.windows().openOrFocus(
+                     labelFor(room), WindowOptions::forWindow(room, QStringLiteral("Lobby"))))
+                 return false;
+             return waitUntil([&] {
+                 OpenWindow* open = stage.windows.find(labelFor(room));
+                 stage.subject = open ? open->window : nullptr;
+                 return stage.subject && stage.subject->isVisible();
+             });
+         }},
+        {QStringLiteral("room-ended"),
+         [](Stage& stage) {
+             const JoinResponse session{
+                 .sessionToken = QStringLiteral("ended-session"),
+                 .expiresAt = QDateTime::currentMSecsSinceEpoch() + 3'600'000,
+                 .roomId = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01"),
+                 .roomTitle = QStringLiteral("Riyadh Nights"),
+                 .identity = {QStringLiteral("3b241101-e2bb-4255-8caf-4136c566a962"), QStringLiteral("Sam"),
+                              JoinMode::Guest, std::nullopt, false},
+             };
+             if (!stage.context.roomHandover().openRoomWindow(session, 3))
+                 return false;
+             RoomWindow* room = nullptr;
+             if (!waitUntil([&] {
+                     OpenWindow* open = stage.windows.find(labelFor({WindowKind::Room, session.roomId}));
+                     stage.subject = open ? open->window : nullptr;
+                     QQmlEngine* engine = stage.subject ? qmlEngine(stage.subject->contentItem()) : nullptr;
+                     const QQuickItem* page = stage.subject
+                                                  ? findObject<QQuickItem>(stage.subject->contentItem(),
+                                                                           QStringLiteral("roomPage"))
+                                                  : nullptr;
+                     room = page && engine ? engine->singletonInstance<RoomWindow*>(
+                                                 qmlTypeId("Tarnwick.Room", 1, 0, "RoomWindow"))
+                                           : nullptr;
+                     return room != nullptr;
+                 }))
+                 return false;
+             room->end(QStringLiteral("SIGNED_IN_ELSEWHERE"));
+             return true;
          }},
         {QStringLiteral("splash"),
          [](Stage& stage) {

@@ -48,7 +48,7 @@ Window {
             anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
             color: Theme.background
 
-            BusyIndicator {
+            Spinner {
                 anchors.centerIn: parent
                 visible: WindowPage.state === WindowPage.Waiting
                 running: visible

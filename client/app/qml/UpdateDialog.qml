@@ -154,7 +154,7 @@ Popup {
                 leftPadding: dialog.model.busy ? 2 * Theme.space3 + Theme.iconMd : Theme.space5
                 onClicked: dialog.model.install()
 
-                BusyIndicator {
+                Spinner {
                     objectName: "updateSpinner"
                     anchors.left: parent.left
                     anchors.leftMargin: Theme.space3

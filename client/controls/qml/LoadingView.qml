@@ -11,7 +11,7 @@ ColumnLayout {
     property string text: Tr.t("common.loading")
 
     spacing: Theme.space4
-    BusyIndicator {
+    Spinner {
         Layout.alignment: Qt.AlignHCenter
         running: true
         Accessible.name: view.text

@@ -17,7 +17,7 @@ Item {
     property bool choosingAvatar: false
 
     function fit() {
-        const bottom = recent.visible ? recent.y + recent.height : 0
+        const bottom = recent.visible ? nameRow.mapToItem(page, 0, recent.y + recent.height).y : 0
         JoinWindow.fitContent(body.implicitHeight + 2 * body.anchors.margins, bottom)
     }
 
@@ -89,6 +89,7 @@ Item {
                     color: Theme.foreground
                 }
                 RowLayout {
+                    id: nameRow
                     spacing: Theme.space1
                     FormField {
                         id: nameField
@@ -310,10 +311,11 @@ Item {
                 text: Tr.t("join.join")
                 enabled: !page.form.busy
                 onClicked: page.form.join()
-                BusyIndicator {
+                Spinner {
                     anchors.centerIn: parent
                     width: parent.height
                     height: parent.height
+                    color: Theme.primaryForeground
                     visible: page.form.sending
                     running: visible
                 }
@@ -324,10 +326,9 @@ Item {
     Popup { // the recent names of the current mode
         id: recent
         objectName: "recentNames"
-        parent: page
-        x: body.x + nameField.mapToItem(body, 0, 0).x
-        y: body.y + nameField.mapToItem(body, 0, nameField.height).y + Theme.space1
-        width: nameField.width + recentButton.width
+        parent: nameRow
+        y: nameRow.height + Theme.space1
+        width: nameRow.width
         padding: Theme.space2
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onVisibleChanged: page.fit()
