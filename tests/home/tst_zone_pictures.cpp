@@ -110,6 +110,8 @@ private slots:
         const Zone z = zone(icon, flagCode, imageUrl);
         QCOMPARE(zonePictureUrl(z, kApiBase).value_or(QUrl()), picture);
         QCOMPARE(zonePictureFallback(z), fallback);
+        // The icon stands in exactly when no code does; the view draws it with the emoji font.
+        QCOMPARE(zonePictureFallbackIsIcon(z), fallback == icon);
     }
 
     void failuresAreRememberedPerAddress() {

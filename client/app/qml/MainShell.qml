@@ -42,9 +42,18 @@ Item {
                 onAboutRequested: about.open()
             }
 
-            AboutDialog {
+            // Built when first asked for: the dialog and its selectable text cost the start.
+            Loader {
                 id: about
                 objectName: "aboutDialog"
+                active: false
+                sourceComponent: AboutDialog {}
+
+                function open() {
+                    active = true
+                    const shown = item as AboutDialog
+                    shown.open()
+                }
             }
 
             PageArea {
@@ -63,8 +72,13 @@ Item {
         status: startup.splashStatus
     }
 
-    UpdateDialog {
-        objectName: "updateDialog"
-        model: updateCheck.dialog
+    // Built when a release is first offered, then kept.
+    Loader {
+        anchors.fill: parent
+        readonly property bool offered: updateCheck.dialog.open
+        onOfferedChanged: {
+            if (offered && !item)
+                setSource(Qt.resolvedUrl("UpdateDialog.qml"), { objectName: "updateDialog", model: updateCheck.dialog })
+        }
     }
 }

@@ -58,12 +58,29 @@ Rectangle {
             pressedState: menu.opened
             onClicked: menu.opened ? menu.close() : menu.open()
 
-            AppMenu {
+            // Built when first opened. It covers the button, the menu's parent for its close
+            // policy, so a press on the button is not a press outside.
+            Loader {
                 id: menu
                 objectName: "appMenu"
-                y: menuButton.height
-                x: menuButton.width - width
-                onAboutRequested: toolbar.aboutRequested()
+                anchors.fill: parent
+                active: false
+                sourceComponent: AppMenu {
+                    y: parent.height
+                    x: parent.width - width
+                }
+                onLoaded: (item as AppMenu).aboutRequested.connect(toolbar.aboutRequested)
+
+                readonly property bool opened: (item as AppMenu)?.opened ?? false
+
+                function open() {
+                    active = true
+                    const shown = item as AppMenu
+                    shown.open()
+                }
+                function close() {
+                    (item as AppMenu)?.close()
+                }
             }
         }
     }

@@ -52,14 +52,23 @@ Item {
         visible: guard.loading
     }
 
-    ErrorPanel {
-        objectName: "crashPanel"
+    // Built only once a view failed: the panel and its selectable text cost the start.
+    Loader {
+        id: crash
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * Theme.space7)
-        visible: guard.failed
-        title: Tr.t("common.crashed")
-        error: guard.error
-        canRetry: true
-        onRetry: guard.reset()
+        active: guard.failed
+        sourceComponent: ErrorPanel {
+            objectName: "crashPanel"
+            title: Tr.t("common.crashed")
+            canRetry: true
+        }
+        onLoaded: (item as ErrorPanel).retry.connect(guard.reset)
+
+        Binding {
+            target: crash.item
+            property: "error"
+            value: guard.error
+        }
     }
 }

@@ -9,6 +9,8 @@ Item {
 
     property url source
     property string fallbackText
+    /// The stand-in is an emoji: drawn with the emoji font, which spares the font fallback's walk.
+    property bool fallbackEmoji: false
     /// What is painted around the circle, so the picture's corners disappear into it.
     property color backdrop: Theme.background
 
@@ -29,8 +31,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: picture.fallbackText
+            font.family: picture.fallbackEmoji ? Theme.emojiFamily : Theme.textFamily
             font.pixelSize: Theme.fontSm
-            font.bold: true
+            font.bold: !picture.fallbackEmoji
             color: Theme.mutedForeground
         }
     }

@@ -15,6 +15,7 @@ AbstractButton {
     required property string otherName
     required property url picture
     required property string fallbackText
+    required property bool fallbackEmoji
     required property bool online
     required property string onlineText
     required property string roomsText
@@ -58,6 +59,7 @@ AbstractButton {
         RoundPicture {
             source: item.picture
             fallbackText: item.fallbackText
+            fallbackEmoji: item.fallbackEmoji
             backdrop: item.fill
             onFailed: item.pictureFailed(item.picture)
         }

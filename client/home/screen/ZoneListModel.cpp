@@ -60,6 +60,8 @@ QVariant ZoneListModel::data(const QModelIndex& index, int role) const {
     }
     case FallbackTextRole:
         return zonePictureFallback(zone);
+    case FallbackEmojiRole:
+        return zonePictureFallbackIsIcon(zone);
     case OnlineRole:
         return zone.onlineCount > 0;
     case OnlineTextRole:
@@ -81,6 +83,7 @@ QHash<int, QByteArray> ZoneListModel::roleNames() const {
         {OtherNameRole, "otherName"},
         {PictureRole, "picture"},
         {FallbackTextRole, "fallbackText"},
+        {FallbackEmojiRole, "fallbackEmoji"},
         {OnlineRole, "online"},
         {OnlineTextRole, "onlineText"},
         {RoomsTextRole, "roomsText"},

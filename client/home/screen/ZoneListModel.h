@@ -17,7 +17,8 @@ class Translator;
 ///
 /// Roles: zoneId (Qt::UserRole), name (in the current language), otherName (in the other
 /// language, for the tooltip), picture (the address to show, empty when there is none or it
-/// failed), fallbackText (code in capitals, or the icon), online (bool, anyone online),
+/// failed), fallbackText (code in capitals, or the icon), fallbackEmoji (bool, the fallback is
+/// the icon), online (bool, anyone online),
 /// onlineText (the online count with the locale's separators), roomsText ("{count} Rooms"),
 /// selected (bool).
 class ZoneListModel : public QAbstractListModel {
@@ -32,6 +33,7 @@ public:
         OtherNameRole,
         PictureRole,
         FallbackTextRole,
+        FallbackEmojiRole,
         OnlineRole,
         OnlineTextRole,
         RoomsTextRole,

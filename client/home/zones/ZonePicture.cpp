@@ -48,6 +48,10 @@ QString zonePictureFallback(const Zone& zone) {
     return code ? code->toUpper() : zone.icon;
 }
 
+bool zonePictureFallbackIsIcon(const Zone& zone) {
+    return !zoneFlagCode(zone);
+}
+
 void PictureFailures::remember(const QUrl& url) {
     if (m_failed.contains(url))
         return;

@@ -20,6 +20,9 @@ std::optional<QUrl> zonePictureUrl(const Zone& zone, const QUrl& apiBase);
 
 /// What stands in for a missing or failed picture: the flag code in capitals, or the icon.
 QString zonePictureFallback(const Zone& zone);
+/// Whether that stand-in is the icon, an emoji the view draws with the emoji font: the general
+/// font fallback walks the system's fonts for it at every text size (milliseconds per size).
+bool zonePictureFallbackIsIcon(const Zone& zone);
 
 /// The picture addresses that failed to load in this window; they are not tried again.
 class PictureFailures : public QObject {
