@@ -22,6 +22,11 @@ namespace tarnwick::test {
 inline const QString kJoinRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01");
 inline const QString kJoinPath = QStringLiteral("POST /rooms/") + kJoinRoom + QStringLiteral("/join");
 
+/// The id of the n-th knock a test's form makes (UUID-shaped: the service reads it as one).
+inline QString knockId(int n) {
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
 inline QString knockPath(const QString& knockId) {
     return QStringLiteral("/rooms/") + kJoinRoom + QStringLiteral("/knocks/") + knockId;
 }
@@ -78,7 +83,13 @@ public:
 
 /// A join form over a scripted service, a scripted vault, its own storage and a manual clock.
 struct JoinParts {
-    JoinParts() { translator.setLanguage(Language::En); }
+    JoinParts()
+        : JoinParts(QUrl()) {}
+    /// Against another service than the scripted one, e.g. the real local service.
+    explicit JoinParts(const QUrl& base)
+        : apiBase(base.isEmpty() ? server.baseUrl() : base) {
+        translator.setLanguage(Language::En);
+    }
 
     std::unique_ptr<JoinForm> open() {
         return std::make_unique<JoinForm>(
@@ -89,7 +100,7 @@ struct JoinParts {
                 .scheduler = time,
                 .translator = translator,
                 .deviceId = [] { return QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e"); },
-                .newKnockId = [this] { return QStringLiteral("knock-%1").arg(++knocks); },
+                .newKnockId = [this] { return knockId(++knocks); },
             },
             kJoinRoom);
     }
@@ -114,8 +125,8 @@ struct JoinParts {
     LocalStorage storage{dir.filePath(QStringLiteral("storage.json"))};
     Translator translator{Translations::builtIn()};
     TokenStore tokens{SecureStorage{KeyValueAdapter::inMemory(QStringLiteral("tarnwick.secure")), false}};
-    HttpClient http{HttpClientConfig{server.baseUrl(), std::chrono::milliseconds(15000)}, tokens, time,
-                    translator};
+    QUrl apiBase;
+    HttpClient http{HttpClientConfig{apiBase, std::chrono::milliseconds(15000)}, tokens, time, translator};
     JoinApi api{http};
     ScriptedVault vault;
     int knocks = 0;

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(body, (QJsonObject{{"mode", "GUEST"},
                                     {"username", "Ali"},
                                     {"deviceId", "0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e"},
-                                    {"knockId", "knock-1"}}));
+                                    {"knockId", knockId(1)}}));
         QVERIFY(p.server.requests().front().header("authorization").isEmpty());
     }
 
@@ -153,10 +153,10 @@ private slots:
         p.server.enqueue(kJoinPath, serviceError(403, "ENTRY_PENDING"));
         p.server.enqueue(kJoinPath, serviceError(403, "ENTRY_PENDING"));
         p.server.enqueue(kJoinPath, ScriptedReply::json(200, joinAnswerJson()));
-        p.server.enqueue(statusPath("knock-1"), knockStatus("PENDING"));
-        p.server.enqueue(statusPath("knock-1"), ScriptedReply{500});
-        p.server.enqueue(statusPath("knock-1"), knockStatus("ACCEPTED"));
-        p.server.enqueue(statusPath("knock-1"), knockStatus("ACCEPTED"));
+        p.server.enqueue(statusPath(knockId(1)), knockStatus("PENDING"));
+        p.server.enqueue(statusPath(knockId(1)), ScriptedReply{500});
+        p.server.enqueue(statusPath(knockId(1)), knockStatus("ACCEPTED"));
+        p.server.enqueue(statusPath(knockId(1)), knockStatus("ACCEPTED"));
         auto form = p.open();
         form->setUsername("Ali");
         QSignalSpy joined(form.get(), &JoinForm::joined);
@@ -165,19 +165,19 @@ private slots:
         QCOMPARE(form->statusText(), "The room is locked. Knocking… waiting for its staff to let you in.");
         QVERIFY(form->busy());
         QVERIFY(form->cancelEnabled());
-        QCOMPARE(form->pendingKnockId(), std::optional<QString>("knock-1"));
+        QCOMPARE(form->pendingKnockId(), std::optional<QString>(knockId(1)));
 
         // The next poll is armed once the answer is in.
         const auto nextPollArmed = [&p] {
             return p.time.nextDelay() == std::optional(3000ms);
         };
         p.time.advance(2999ms);
-        QCOMPARE(p.count(statusPath("knock-1")), 0);
+        QCOMPARE(p.count(statusPath(knockId(1))), 0);
         p.time.advance(1ms);
-        QTRY_COMPARE(p.count(statusPath("knock-1")), 1); // pending
+        QTRY_COMPARE(p.count(statusPath(knockId(1))), 1); // pending
         QTRY_VERIFY(nextPollArmed());
         p.time.advance(3000ms);
-        QTRY_COMPARE(p.count(statusPath("knock-1")), 2); // a failed poll changes nothing
+        QTRY_COMPARE(p.count(statusPath(knockId(1))), 2); // a failed poll changes nothing
         QTRY_VERIFY(nextPollArmed());
         QCOMPARE(form->statusKind(), JoinForm::StatusKind::Knocking);
         p.time.advance(3000ms);
@@ -190,7 +190,7 @@ private slots:
         p.time.advance(3000ms);
         QTRY_COMPARE(joined.size(), 1);
         QCOMPARE(p.joinBodies().size(), 3);
-        QCOMPARE(p.joinBodies().at(2).value("knockId").toString(), "knock-1");
+        QCOMPARE(p.joinBodies().at(2).value("knockId").toString(), knockId(1));
         QCOMPARE(p.knocks, 1);
     }
 
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QString, text);
         JoinParts p;
         p.server.answer(kJoinPath, serviceError(403, "ENTRY_PENDING"));
-        p.server.answer(statusPath("knock-1"), knockStatus(status));
+        p.server.answer(statusPath(knockId(1)), knockStatus(status));
         auto form = p.open();
         form->setUsername("Ali");
         form->join();
@@ -223,13 +223,13 @@ private slots:
         // No more polls once the knock is over.
         p.time.advance(9000ms);
         QTest::qWait(20);
-        QCOMPARE(p.count(statusPath("knock-1")), 1);
+        QCOMPARE(p.count(statusPath(knockId(1))), 1);
     }
 
     void cancelWithdrawsAKnockAndKeepsTheWindow() {
         JoinParts p;
         p.server.answer(kJoinPath, serviceError(403, "ENTRY_PENDING"));
-        p.server.answer(QStringLiteral("DELETE ") + knockPath("knock-1"), ScriptedReply{204});
+        p.server.answer(QStringLiteral("DELETE ") + knockPath(knockId(1)), ScriptedReply{204});
         auto form = p.open();
         form->setUsername("Ali");
         QSignalSpy close(form.get(), &JoinForm::closeRequested);
@@ -239,9 +239,9 @@ private slots:
         QVERIFY(!form->busy());
         QCOMPARE(form->statusKind(), JoinForm::StatusKind::Ready);
         QCOMPARE(close.size(), 0);
-        QTRY_COMPARE(p.count(QStringLiteral("DELETE ") + knockPath("knock-1")), 1);
+        QTRY_COMPARE(p.count(QStringLiteral("DELETE ") + knockPath(knockId(1))), 1);
         p.time.advance(6000ms);
-        QCOMPARE(p.count(statusPath("knock-1")), 0);
+        QCOMPARE(p.count(statusPath(knockId(1))), 0);
         // Outside a knock, Cancel closes the window.
         form->cancel();
         QCOMPARE(close.size(), 1);
