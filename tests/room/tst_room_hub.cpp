@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The room hub's state and events, fed straight to its event handlers, with REST loads answered by
 // a scripted server on a hand-driven clock.
-#include "LogCapture.h"
 #include "../foundation/hub/HubTestSupport.h"
+#include "LogCapture.h"
 #include "RoomFixture.h"
 #include "foundation/query/QueryCache.h"
 #include "room/hub/RoomHub.h"
@@ -123,7 +123,9 @@ struct Hub {
         hub->reloadParticipants();
         return loaded.wait(5000);
     }
-    void event(const QString& name, const QJsonValue& payload) { hub->handleEvent(name, QJsonArray{payload}); }
+    void event(const QString& name, const QJsonValue& payload) {
+        hub->handleEvent(name, QJsonArray{payload});
+    }
 
     QStringList ids() const {
         QStringList out;
@@ -158,10 +160,12 @@ private slots:
     void theAddressIsTheOriginOfTheApi_data() {
         QTest::addColumn<QUrl>("base");
         QTest::addColumn<QUrl>("hub");
-        QTest::newRow("path dropped") << QUrl("https://api.example.com/api/v1")
-                                      << QUrl("https://api.example.com/hub/rooms");
-        QTest::newRow("port kept") << QUrl("http://127.0.0.1:5080/api/v1/") << QUrl("http://127.0.0.1:5080/hub/rooms");
-        QTest::newRow("query dropped") << QUrl("https://h.example:8443/x?y=1") << QUrl("https://h.example:8443/hub/rooms");
+        QTest::newRow("path dropped")
+            << QUrl("https://api.example.com/api/v1") << QUrl("https://api.example.com/hub/rooms");
+        QTest::newRow("port kept") << QUrl("http://127.0.0.1:5080/api/v1/")
+                                   << QUrl("http://127.0.0.1:5080/hub/rooms");
+        QTest::newRow("query dropped")
+            << QUrl("https://h.example:8443/x?y=1") << QUrl("https://h.example:8443/hub/rooms");
     }
     void theAddressIsTheOriginOfTheApi() {
         QFETCH(QUrl, base);
@@ -181,7 +185,10 @@ private slots:
         row("RoomLeft", withRoom(person), "hubRoomLeft");
         row("RoomMessage", chatLine(), "hubRoomMessage");
         row("RoomBroadcast",
-            withRoom({{"id", kMessage}, {"sender", identity(kAmal, "Amal")}, {"message", "Hi"}, {"sentAt", kTime}}),
+            withRoom({{"id", kMessage},
+                      {"sender", identity(kAmal, "Amal")},
+                      {"message", "Hi"},
+                      {"sentAt", kTime}}),
             "hubRoomBroadcast");
         row("ParticipantMuted", withRoom({{"participantId", kAmal}, {"until", QJsonValue::Null}}),
             "hubParticipantMuted");
@@ -203,7 +210,8 @@ private slots:
         row("MessageDeleted", withRoom({{"messageId", kMessage}}), "hubMessageDeleted");
         row("ParticipantSpeakerMuted", withRoom({{"participantId", kAmal}, {"muted", true}}),
             "hubParticipantSpeakerMuted");
-        row("ParticipantTyping", withRoom({{"participantId", kAmal}, {"typing", true}}), "hubParticipantTyping");
+        row("ParticipantTyping", withRoom({{"participantId", kAmal}, {"typing", true}}),
+            "hubParticipantTyping");
         QJsonObject privateLine = chatLine();
         privateLine.insert("toId", kMeId);
         row("PrivateMessage", privateLine, "hubPrivateMessage");
@@ -250,25 +258,26 @@ private slots:
         QTest::addColumn<QString>("event");
         QTest::addColumn<QJsonValue>("payload");
         QTest::addColumn<QString>("path");
-        QTest::newRow("joined: bad id") << "RoomJoined"
-                                        << QJsonValue(withRoom({{"participant", participant("nope", "Amal")}}))
-                                        << "participant.id";
+        QTest::newRow("joined: bad id")
+            << "RoomJoined" << QJsonValue(withRoom({{"participant", participant("nope", "Amal")}}))
+            << "participant.id";
         QJsonObject noSender = chatLine();
         noSender.remove("sender");
         QTest::newRow("message: no sender") << "RoomMessage" << QJsonValue(noSender) << "sender";
-        QTest::newRow("muted: no until") << "ParticipantMuted" << QJsonValue(withRoom({{"participantId", kAmal}}))
-                                         << "until";
-        QTest::newRow("speakers: not a list") << "SpeakersChanged" << QJsonValue(withRoom({{"speakers", kAmal}}))
-                                              << "speakers";
-        QTest::newRow("tally: negative") << "VoteTallied"
-                                         << QJsonValue(withRoom({{"voteId", kVote}, {"counts", QJsonArray{-1}}}))
-                                         << "counts.0";
+        QTest::newRow("muted: no until")
+            << "ParticipantMuted" << QJsonValue(withRoom({{"participantId", kAmal}})) << "until";
+        QTest::newRow("speakers: not a list")
+            << "SpeakersChanged" << QJsonValue(withRoom({{"speakers", kAmal}})) << "speakers";
+        QTest::newRow("tally: negative")
+            << "VoteTallied" << QJsonValue(withRoom({{"voteId", kVote}, {"counts", QJsonArray{-1}}}))
+            << "counts.0";
         QTest::newRow("voice: unknown mode")
             << "VoiceSettingsChanged"
-            << QJsonValue(withRoom({{"maxSpeakers", 1}, {"micMode", "LOUD"}, {"maxCameras", 1}})) << "micMode";
+            << QJsonValue(withRoom({{"maxSpeakers", 1}, {"micMode", "LOUD"}, {"maxCameras", 1}}))
+            << "micMode";
         QTest::newRow("error: not an object") << "Error" << QJsonValue("KICKED") << "_";
-        QTest::newRow("left: no room") << "RoomLeft" << QJsonValue(QJsonObject{{"participantId", kAmal}})
-                                       << "roomId";
+        QTest::newRow("left: no room")
+            << "RoomLeft" << QJsonValue(QJsonObject{{"participantId", kAmal}}) << "roomId";
     }
     void malformedPayloadsAreLoggedAndDropped() {
         QFETCH(QString, event);
@@ -366,22 +375,70 @@ private slots:
         QCOMPARE(h.rows(), QStringList{kAmal});
     }
 
+    void theModelMovesRowsInsteadOfResetting_data() {
+        QTest::addColumn<QJsonArray>("before");
+        QTest::addColumn<QJsonArray>("after");
+        QTest::addColumn<QStringList>("rows");
+        const QJsonArray three{participant(kAmal, "Amal"), participant(kBasel, "Basel"),
+                               participant(kCyrus, "Cyrus")};
+        QTest::newRow("promoted to the top")
+            << three
+            << QJsonArray{participant(kAmal, "Amal"), participant(kBasel, "Basel"),
+                          participant(kCyrus, "Cyrus", "ROOT")}
+            << QStringList{kCyrus, kAmal, kBasel};
+        QTest::newRow("renamed to the end")
+            << three
+            << QJsonArray{participant(kAmal, "Zaid"), participant(kBasel, "Basel"),
+                          participant(kCyrus, "Cyrus")}
+            << QStringList{kBasel, kCyrus, kAmal};
+        QTest::newRow("two swap, one goes, one comes")
+            << three
+            << QJsonArray{participant(kAmal, "Amal", "MEMBER"), participant(kCyrus, "Aaron", "ADMIN"),
+                          participant(kMeId, "Layla")}
+            << QStringList{kCyrus, kAmal, kMeId};
+        QTest::newRow("emptied") << three << QJsonArray{} << QStringList{};
+    }
+    void theModelMovesRowsInsteadOfResetting() {
+        QFETCH(QJsonArray, before);
+        QFETCH(QJsonArray, after);
+        QFETCH(QStringList, rows);
+        test::HttpParts parts;
+        ParticipantListModel model(parts.translator);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.reset(*decodeParticipants(before));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.update(*decodeParticipants(after));
+        QCOMPARE(reset.size(), 0);
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids << model.at(row).id;
+        QCOMPARE(ids, rows);
+        QCOMPARE(model.count(), rows.size());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const Participant& p = model.at(row);
+            QCOMPARE(model.data(model.index(row), ParticipantListModel::NameRole).toString(), p.name);
+            QCOMPARE(model.data(model.index(row), ParticipantListModel::DisplayRankRole).toInt(),
+                     static_cast<int>(p.displayRank()));
+        }
+    }
+
     void liveMutesWinOverTheList_data() {
-        QTest::addColumn<QJsonObject>("listed");  // Amal's mute fields in the list
-        QTest::addColumn<QString>("event");       // "", "ParticipantMuted" or "ParticipantUnmuted"
-        QTest::addColumn<QJsonValue>("until");    // the event's until
-        QTest::addColumn<bool>("reloadAfter");    // the list is loaded again after the event, unchanged
+        QTest::addColumn<QJsonObject>("listed"); // Amal's mute fields in the list
+        QTest::addColumn<QString>("event");      // "", "ParticipantMuted" or "ParticipantUnmuted"
+        QTest::addColumn<QJsonValue>("until");   // the event's until
+        QTest::addColumn<bool>("reloadAfter");   // the list is loaded again after the event, unchanged
         QTest::addColumn<bool>("muted");
         const QJsonObject notMuted{{"isMuted", false}};
         const QJsonObject mutedForGood{{"isMuted", true}, {"mutedUntil", QJsonValue::Null}};
         QTest::newRow("list: muted, no end") << mutedForGood << "" << QJsonValue() << false << true;
-        QTest::newRow("list: muted, ended") << QJsonObject{{"isMuted", true}, {"mutedUntil", kPast}} << ""
-                                            << QJsonValue() << false << false;
-        QTest::newRow("event: until null") << notMuted << "ParticipantMuted" << QJsonValue(QJsonValue::Null)
-                                           << false << true;
-        QTest::newRow("event: past until") << notMuted << "ParticipantMuted" << QJsonValue(kPast) << false << false;
-        QTest::newRow("event: later until") << notMuted << "ParticipantMuted" << QJsonValue(kLater) << false
-                                            << true;
+        QTest::newRow("list: muted, ended")
+            << QJsonObject{{"isMuted", true}, {"mutedUntil", kPast}} << "" << QJsonValue() << false << false;
+        QTest::newRow("event: until null")
+            << notMuted << "ParticipantMuted" << QJsonValue(QJsonValue::Null) << false << true;
+        QTest::newRow("event: past until")
+            << notMuted << "ParticipantMuted" << QJsonValue(kPast) << false << false;
+        QTest::newRow("event: later until")
+            << notMuted << "ParticipantMuted" << QJsonValue(kLater) << false << true;
         QTest::newRow("unmute beats a stale reload")
             << mutedForGood << "ParticipantUnmuted" << QJsonValue() << true << false;
         QTest::newRow("mute beats a stale reload")
@@ -452,20 +509,21 @@ private slots:
         const QString voice = h.route("GET", "/voice/settings");
         h.parts.server.enqueue(lock, ScriptedReply::json(200, QJsonObject{{"locked", false}}));
         h.parts.server.enqueue(voice, ScriptedReply::json(200, QJsonObject{{"maxSpeakers", 2},
-                                                                          {"micMode", "FREE"},
-                                                                          {"maxCameras", 4},
-                                                                          {"imageQuality", "HIGH"}}));
+                                                                           {"micMode", "FREE"},
+                                                                           {"maxCameras", 4},
+                                                                           {"imageQuality", "HIGH"}}));
         h.hub->reloadLock();
         h.hub->reloadVoiceSettings();
         QTRY_VERIFY_WITH_TIMEOUT(h.hub->lockStatus() && h.hub->voiceSettings(), 5000);
         QVERIFY(!h.hub->isLocked());
 
         h.parts.server.hold("*");
-        h.parts.server.enqueue(lock, ScriptedReply::json(
-                                         200, QJsonObject{{"locked", true}, {"entryGatewayEnabled", true}}));
-        h.parts.server.enqueue(voice, ScriptedReply::json(200, QJsonObject{{"maxSpeakers", 5},
-                                                                          {"micMode", "HAND_RAISE"},
-                                                                          {"maxCameras", QJsonValue::Null}}));
+        h.parts.server.enqueue(
+            lock, ScriptedReply::json(200, QJsonObject{{"locked", true}, {"entryGatewayEnabled", true}}));
+        h.parts.server.enqueue(voice,
+                               ScriptedReply::json(200, QJsonObject{{"maxSpeakers", 5},
+                                                                    {"micMode", "HAND_RAISE"},
+                                                                    {"maxCameras", QJsonValue::Null}}));
         h.event("RoomLockChanged", withRoom({{"locked", true}}));
         h.event("VoiceSettingsChanged",
                 withRoom({{"maxSpeakers", QJsonValue::Null}, {"micMode", "HAND_RAISE"}, {"maxCameras", 1}}));

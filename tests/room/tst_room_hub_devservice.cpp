@@ -46,7 +46,8 @@ struct Window {
 
     Window(ServiceFixture& f, const QJsonObject& joined)
         : time(f.clock)
-        , http(HttpClientConfig{QUrl(f.base() + QStringLiteral("/api/v1")), 15000ms}, tokens, f.clock, translator)
+        , http(HttpClientConfig{QUrl(f.base() + QStringLiteral("/api/v1")), 15000ms}, tokens, f.clock,
+               translator)
         , cache(f.clock, time) {
         translator.setLanguage(Language::En);
         store.enterRoom(*JoinResponse::decode(joined), 5);
@@ -88,13 +89,16 @@ class RoomHubDevserviceTest : public QObject {
     std::unique_ptr<ServiceFixture> f;
 
     QString roomPath(const QString& rest) const {
-        return QStringLiteral("/rooms/%1%2").arg(devservice::demo::rooms::riyadh.toString(QUuid::WithoutBraces), rest);
+        return QStringLiteral("/rooms/%1%2")
+            .arg(devservice::demo::rooms::riyadh.toString(QUuid::WithoutBraces), rest);
     }
     // Connected, with the list loaded.
     static bool enter(Window& window) {
         window->start();
         return QTest::qWaitFor(
-            [&] { return window->status() == RoomHub::Status::Connected && window.lists(window.store.meId()); },
+            [&] {
+                return window->status() == RoomHub::Status::Connected && window.lists(window.store.meId());
+            },
             kHubNetworkWaitMs);
     }
 
@@ -218,7 +222,8 @@ private slots:
         const Watched<ChatMessage> refused(alpha->sendMessage(QStringLiteral("lost"), kStyle));
         QVERIFY(refused.done());
         QCOMPARE(refused.outcome().error().codeText(), QStringLiteral("CONNECTION_LOST"));
-        QCOMPARE(refused.outcome().error().message, QStringLiteral("Lost the connection to the room. Join again."));
+        QCOMPARE(refused.outcome().error().message,
+                 QStringLiteral("Lost the connection to the room. Join again."));
 
         // The first attempt waits 0 ms.
         f->clock.advance(0ms);
@@ -230,6 +235,25 @@ private slots:
         QVERIFY(!alpha->hasEnded());
         const auto reply = settled(alpha->sendMessage(QStringLiteral("back"), kStyle));
         QVERIFY(reply && reply->has_value());
+    }
+
+    void reconnectionThatRunsOutEndsTheSession() {
+        const QJsonObject joined = f->joinGuest(QStringLiteral("Alpha"));
+        Window alpha(*f, joined);
+        QVERIFY(enter(alpha));
+        QSignalSpy ended(alpha.hub.get(), &RoomHub::ended);
+        QCOMPARE(f->service.hub().drop(QUuid(alpha.store.meId())), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(alpha->status(), RoomHub::Status::Reconnecting, kHubNetworkWaitMs);
+        // The session is gone on the service's side, so every attempt is refused.
+        QCOMPARE(f->api("POST", roomPath("/leave"), {}, ServiceFixture::tokenOf(joined)).status / 100, 2);
+        // Six attempts over 62 s of waits; each refusal needs the network to arrive.
+        for (int second = 0; second < 120 && ended.isEmpty(); ++second) {
+            f->clock.advance(1s);
+            (void)QTest::qWaitFor([&] { return !ended.isEmpty(); }, 40);
+        }
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.front().front().toString(), QStringLiteral("CONNECTION_LOST"));
+        QCOMPARE(alpha->status(), RoomHub::Status::Closed);
     }
 
     void aStartThatFailsEndsTheSession() {

@@ -119,14 +119,16 @@ const std::vector<std::pair<QString, RoomHub::Receiver>>& RoomHub::receivers() {
          &RoomHub::receive<ParticipantMutedEvent, &RoomHub::onParticipantMuted>},
         {QStringLiteral("ParticipantUnmuted"),
          &RoomHub::receive<ParticipantEvent, &RoomHub::onParticipantUnmuted>},
-        {QStringLiteral("RoomLockChanged"), &RoomHub::receive<RoomLockChangedEvent, &RoomHub::onRoomLockChanged>},
+        {QStringLiteral("RoomLockChanged"),
+         &RoomHub::receive<RoomLockChangedEvent, &RoomHub::onRoomLockChanged>},
         {QStringLiteral("EntryKnocksChanged"),
          &RoomHub::receive<EntryKnocksChangedEvent, &RoomHub::hubEntryKnocksChanged>},
         {QStringLiteral("VoiceSettingsChanged"),
          &RoomHub::receive<VoiceSettingsChangedEvent, &RoomHub::onVoiceSettingsChanged>},
         {QStringLiteral("HandRaised"), &RoomHub::receive<HandRaisedEvent, &RoomHub::onHandRaised>},
         {QStringLiteral("HandLowered"), &RoomHub::receive<ParticipantEvent, &RoomHub::onHandLowered>},
-        {QStringLiteral("SpeakersChanged"), &RoomHub::receive<SpeakersChangedEvent, &RoomHub::onSpeakersChanged>},
+        {QStringLiteral("SpeakersChanged"),
+         &RoomHub::receive<SpeakersChangedEvent, &RoomHub::onSpeakersChanged>},
         {QStringLiteral("MicGranted"), &RoomHub::receive<ParticipantEvent, &RoomHub::hubMicGranted>},
         {QStringLiteral("MicRevoked"), &RoomHub::receive<ParticipantEvent, &RoomHub::hubMicRevoked>},
         {QStringLiteral("ParticipantStatusChanged"),
@@ -134,7 +136,8 @@ const std::vector<std::pair<QString, RoomHub::Receiver>>& RoomHub::receivers() {
         {QStringLiteral("RoomSettingsChanged"),
          &RoomHub::receive<RoomSettingsChangedEvent, &RoomHub::onRoomSettingsChanged>},
         {QStringLiteral("ChatCleared"), &RoomHub::receive<ChatClearedEvent, &RoomHub::hubChatCleared>},
-        {QStringLiteral("MessageDeleted"), &RoomHub::receive<MessageDeletedEvent, &RoomHub::hubMessageDeleted>},
+        {QStringLiteral("MessageDeleted"),
+         &RoomHub::receive<MessageDeletedEvent, &RoomHub::hubMessageDeleted>},
         {QStringLiteral("ParticipantSpeakerMuted"),
          &RoomHub::receive<ParticipantSpeakerMutedEvent, &RoomHub::onParticipantSpeakerMuted>},
         {QStringLiteral("ParticipantTyping"),
@@ -164,7 +167,8 @@ template <class Record, auto Apply> void RoomHub::receive(const QString& event, 
     const QJsonValue payload = arguments.isEmpty() ? QJsonValue(QJsonValue::Undefined) : arguments.first();
     Decoded<Record> record = decodeJson(payload, &Record::read);
     if (!record) {
-        hubLog().error(QStringLiteral("Ignoring malformed %1 event").arg(event), problemsJson(record.error()));
+        hubLog().error(QStringLiteral("Ignoring malformed %1 event").arg(event),
+                       problemsJson(record.error()));
         return;
     }
     // Every event but Error names its room; another room's event is not ours to act on.
@@ -207,15 +211,16 @@ void RoomHub::start() {
     settings.staleTime = kNeverStale;
     m_roomSettings.setQuery(std::move(settings));
 
-    HubConnectionOptions options =
-        roomHubOptions(hubAddress(m_context.apiBaseUrl), [session = QPointer<RoomSessionStore>(&m_context.session)] {
+    HubConnectionOptions options = roomHubOptions(
+        hubAddress(m_context.apiBaseUrl), [session = QPointer<RoomSessionStore>(&m_context.session)] {
             return session ? session->sessionToken().value_or(QString()) : QString();
         });
     options.transports = m_context.transports;
     m_connection = std::make_unique<HubConnection>(std::move(options), m_context.scheduler, m_network);
     for (const auto& [name, receiver] : receivers()) {
-        m_subscriptions.push_back(m_connection->on(
-            name, [this, name, receiver](const QJsonArray& arguments) { (this->*receiver)(name, arguments); }));
+        m_subscriptions.push_back(m_connection->on(name, [this, name, receiver](const QJsonArray& arguments) {
+            (this->*receiver)(name, arguments);
+        }));
     }
     connect(m_connection.get(), &HubConnection::reconnecting, this,
             [this] { setStatus(Status::Reconnecting); });
@@ -402,8 +407,9 @@ void RoomHub::publishParticipants(bool reload) {
 
 void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
     const QString& id = event.participant.id;
-    const bool newcomer =
-        !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) { return p.id == id; });
+    const bool newcomer = !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) {
+        return p.id == id;
+    });
     if (newcomer)
         editParticipants([&](QList<Participant>& list) { list.append(event.participant); });
     emit hubRoomJoined(event.participant, newcomer);
@@ -525,7 +531,8 @@ void RoomHub::recomputeMutes() {
     }
     m_model.setMuted(mutedNow);
     if (nextEnd)
-        m_muteExpiry.start(m_context.scheduler, std::chrono::milliseconds(*nextEnd - now), [this] { recomputeMutes(); });
+        m_muteExpiry.start(m_context.scheduler, std::chrono::milliseconds(*nextEnd - now),
+                           [this] { recomputeMutes(); });
     else
         m_muteExpiry.reset();
 }

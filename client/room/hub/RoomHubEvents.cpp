@@ -53,7 +53,8 @@ ChatTextStyle ChatTextStyle::read(const JsonReader& r) {
 }
 
 QJsonObject ChatTextStyle::toJson() const {
-    return QJsonObject{{QStringLiteral("bold"), bold}, {QStringLiteral("color"), color}, {QStringLiteral("size"), size}};
+    return QJsonObject{
+        {QStringLiteral("bold"), bold}, {QStringLiteral("color"), color}, {QStringLiteral("size"), size}};
 }
 
 ChatMessage ChatMessage::read(const JsonReader& r) {
@@ -140,7 +141,8 @@ RoomLockChangedEvent RoomLockChangedEvent::read(const JsonReader& r) {
 
 EntryKnocksChangedEvent EntryKnocksChangedEvent::read(const JsonReader& r) {
     return {.roomId = r.uuid(u"roomId"),
-            .count = static_cast<int>(r.integer(u"count", {.min = 0, .max = std::numeric_limits<int>::max()}))};
+            .count =
+                static_cast<int>(r.integer(u"count", {.min = 0, .max = std::numeric_limits<int>::max()}))};
 }
 
 VoiceSettingsChangedEvent VoiceSettingsChangedEvent::read(const JsonReader& r) {
@@ -153,7 +155,9 @@ VoiceSettingsChangedEvent VoiceSettingsChangedEvent::read(const JsonReader& r) {
 }
 
 HandRaisedEvent HandRaisedEvent::read(const JsonReader& r) {
-    return {.roomId = r.uuid(u"roomId"), .participantId = r.uuid(u"participantId"), .raisedAt = r.timestamp(u"raisedAt")};
+    return {.roomId = r.uuid(u"roomId"),
+            .participantId = r.uuid(u"participantId"),
+            .raisedAt = r.timestamp(u"raisedAt")};
 }
 
 SpeakersChangedEvent SpeakersChangedEvent::read(const JsonReader& r) {
@@ -182,14 +186,19 @@ MessageDeletedEvent MessageDeletedEvent::read(const JsonReader& r) {
 }
 
 ParticipantSpeakerMutedEvent ParticipantSpeakerMutedEvent::read(const JsonReader& r) {
-    return {.roomId = r.uuid(u"roomId"), .participantId = r.uuid(u"participantId"), .muted = r.boolean(u"muted")};
+    return {
+        .roomId = r.uuid(u"roomId"), .participantId = r.uuid(u"participantId"), .muted = r.boolean(u"muted")};
 }
 
 ParticipantTypingEvent ParticipantTypingEvent::read(const JsonReader& r) {
-    return {.roomId = r.uuid(u"roomId"), .participantId = r.uuid(u"participantId"), .typing = r.boolean(u"typing")};
+    return {.roomId = r.uuid(u"roomId"),
+            .participantId = r.uuid(u"participantId"),
+            .typing = r.boolean(u"typing")};
 }
 
-EnumNames<CameraAction> cameraActionNames() { return kCameraActions; }
+EnumNames<CameraAction> cameraActionNames() {
+    return kCameraActions;
+}
 
 QString wireName(CameraAction action) {
     for (const auto& [name, value] : kCameraActions) {

@@ -13,10 +13,13 @@ constexpr std::array<std::pair<QStringView, LockMode>, 2> kLockModes{{
 
 } // namespace
 
-EnumNames<LockMode> lockModeNames() { return kLockModes; }
+EnumNames<LockMode> lockModeNames() {
+    return kLockModes;
+}
 
 QString wireName(LockMode mode) {
-    return mode == LockMode::Everyone ? QStringLiteral("EVERYONE") : QStringLiteral("MEMBERS_AND_MODERATORS_ONLY");
+    return mode == LockMode::Everyone ? QStringLiteral("EVERYONE")
+                                      : QStringLiteral("MEMBERS_AND_MODERATORS_ONLY");
 }
 
 RoomLock RoomLock::read(const JsonReader& r) {

@@ -38,10 +38,18 @@ QJsonValue limitJson(std::optional<int> limit) {
 
 } // namespace
 
-EnumNames<MicMode> micModeNames() { return kMicModes; }
-EnumNames<ImageQuality> imageQualityNames() { return kQualities; }
-QString wireName(MicMode mode) { return nameOf(micModeNames(), mode); }
-QString wireName(ImageQuality quality) { return nameOf(imageQualityNames(), quality); }
+EnumNames<MicMode> micModeNames() {
+    return kMicModes;
+}
+EnumNames<ImageQuality> imageQualityNames() {
+    return kQualities;
+}
+QString wireName(MicMode mode) {
+    return nameOf(micModeNames(), mode);
+}
+QString wireName(ImageQuality quality) {
+    return nameOf(imageQualityNames(), quality);
+}
 
 std::optional<int> readLimit(const JsonReader& record, QStringView key) {
     const JsonReader field = record.at(key);
