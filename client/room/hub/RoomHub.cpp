@@ -1,0 +1,640 @@
+// SPDX-License-Identifier: MIT
+#include "room/hub/RoomHub.h"
+
+#include "foundation/async/Owned.h"
+#include "foundation/errors/ErrorCodes.h"
+#include "foundation/errors/HubErrors.h"
+#include "foundation/errors/Normalize.h"
+#include "foundation/http/HttpClient.h"
+#include "foundation/hub/HubConnection.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/query/QueryCache.h"
+#include "foundation/timing/Clock.h"
+#include "room/session/RoomApi.h"
+#include "room/session/RoomSessionStore.h"
+#include "room/settings/RoomSettingsQueries.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <algorithm>
+
+namespace tarnwick {
+namespace {
+
+const Logger& hubLog() {
+    static const Logger logger = Logger::roomHub();
+    return logger;
+}
+
+ApiPath roomPath(QStringView endpoint, const QString& roomId) {
+    return apiPath(endpoint, {{QStringLiteral("roomId"), roomId}});
+}
+
+QJsonArray problemsJson(const SchemaFailure& failure) {
+    QJsonArray problems;
+    for (const SchemaProblem& problem : failure.problems)
+        problems.append(QJsonObject{{QStringLiteral("path"), fieldKey(problem.path)},
+                                    {QStringLiteral("message"), problem.message}});
+    return problems;
+}
+
+template <class T> [[nodiscard]] AsyncResult<T> failNow(AppError error) {
+    co_return std::unexpected(std::move(error));
+}
+
+// A hub call's reply read into its record; any failure, an unreadable reply included, becomes the
+// record the hub's code maps to.
+template <class T>
+[[nodiscard]] AsyncResult<T> replyOf(AsyncResult<QJsonValue> pending, Decoded<T> (*decode)(const QJsonValue&),
+                                     const Translator& translator) {
+    Result<QJsonValue> reply = co_await std::move(pending);
+    if (!reply)
+        co_return std::unexpected(fromHubFailure(reply.error().message, translator));
+    Decoded<T> record = decode(*reply);
+    if (!record) {
+        hubLog().error(QStringLiteral("Ignoring malformed reply"), problemsJson(record.error()));
+        co_return std::unexpected(fromHubFailure(std::nullopt, translator));
+    }
+    co_return std::move(*record);
+}
+
+[[nodiscard]] AsyncResult<void> completionOf(AsyncResult<QJsonValue> pending, const Translator& translator) {
+    Result<QJsonValue> reply = co_await std::move(pending);
+    if (!reply)
+        co_return std::unexpected(fromHubFailure(reply.error().message, translator));
+    co_return Result<void>();
+}
+
+// The presence the service may have lost with the connection; failures are ignored, the next
+// (re)connection sends it again.
+[[nodiscard]] QCoro::Task<void> resendPresence(RoomApi api, QString roomId, QString token,
+                                               std::optional<PresenceStatus> status, bool speakerMuted) {
+    if (status)
+        (void)co_await api.setStatus(roomId, token, *status);
+    if (speakerMuted)
+        (void)co_await api.setSpeakerMuted(roomId, token, true);
+}
+
+QJsonObject lineJson(const QString& text, const ChatTextStyle& style) {
+    return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("style"), style.toJson()}};
+}
+
+} // namespace
+
+RoomHub::RoomHub(RoomHubContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_roomSettings(m_context.queries)
+    , m_model(m_context.translator) {
+    RoomSessionStore& session = m_context.session;
+    m_roomId = session.roomId();
+    m_model.setMe(session.meId(), session.avatarIndex());
+    connect(&session, &RoomSessionStore::changed, this,
+            [this] { m_model.setMe(m_context.session.meId(), m_context.session.avatarIndex()); });
+    connect(&session, &RoomSessionStore::statusChanged, this, &RoomHub::ownStatusChanged);
+    connect(&session, &RoomSessionStore::speakerMutedChanged, this, &RoomHub::ownSpeakerMutedChanged);
+    connect(&m_roomSettings, &QueryObserver::changed, this, &RoomHub::roomSettingsChanged);
+}
+
+RoomHub::~RoomHub() {
+    teardown();
+}
+
+QUrl RoomHub::hubAddress(const QUrl& apiBaseUrl) {
+    QUrl address;
+    address.setScheme(apiBaseUrl.scheme());
+    address.setHost(apiBaseUrl.host());
+    address.setPort(apiBaseUrl.port());
+    address.setPath(QStringLiteral("/hub/rooms"));
+    return address;
+}
+
+const std::vector<std::pair<QString, RoomHub::Receiver>>& RoomHub::receivers() {
+    static const std::vector<std::pair<QString, Receiver>> table{
+        {QStringLiteral("RoomJoined"), &RoomHub::receive<RoomJoinedEvent, &RoomHub::onRoomJoined>},
+        {QStringLiteral("RoomLeft"), &RoomHub::receive<ParticipantEvent, &RoomHub::onRoomLeft>},
+        {QStringLiteral("RoomMessage"), &RoomHub::receive<ChatMessage, &RoomHub::hubRoomMessage>},
+        {QStringLiteral("RoomBroadcast"), &RoomHub::receive<Announcement, &RoomHub::hubRoomBroadcast>},
+        {QStringLiteral("ParticipantMuted"),
+         &RoomHub::receive<ParticipantMutedEvent, &RoomHub::onParticipantMuted>},
+        {QStringLiteral("ParticipantUnmuted"),
+         &RoomHub::receive<ParticipantEvent, &RoomHub::onParticipantUnmuted>},
+        {QStringLiteral("RoomLockChanged"),
+         &RoomHub::receive<RoomLockChangedEvent, &RoomHub::onRoomLockChanged>},
+        {QStringLiteral("EntryKnocksChanged"),
+         &RoomHub::receive<EntryKnocksChangedEvent, &RoomHub::hubEntryKnocksChanged>},
+        {QStringLiteral("VoiceSettingsChanged"),
+         &RoomHub::receive<VoiceSettingsChangedEvent, &RoomHub::onVoiceSettingsChanged>},
+        {QStringLiteral("HandRaised"), &RoomHub::receive<HandRaisedEvent, &RoomHub::onHandRaised>},
+        {QStringLiteral("HandLowered"), &RoomHub::receive<ParticipantEvent, &RoomHub::onHandLowered>},
+        {QStringLiteral("SpeakersChanged"),
+         &RoomHub::receive<SpeakersChangedEvent, &RoomHub::onSpeakersChanged>},
+        {QStringLiteral("MicGranted"), &RoomHub::receive<ParticipantEvent, &RoomHub::hubMicGranted>},
+        {QStringLiteral("MicRevoked"), &RoomHub::receive<ParticipantEvent, &RoomHub::hubMicRevoked>},
+        {QStringLiteral("ParticipantStatusChanged"),
+         &RoomHub::receive<ParticipantStatusChangedEvent, &RoomHub::onParticipantStatusChanged>},
+        {QStringLiteral("RoomSettingsChanged"),
+         &RoomHub::receive<RoomSettingsChangedEvent, &RoomHub::onRoomSettingsChanged>},
+        {QStringLiteral("ChatCleared"), &RoomHub::receive<ChatClearedEvent, &RoomHub::hubChatCleared>},
+        {QStringLiteral("MessageDeleted"),
+         &RoomHub::receive<MessageDeletedEvent, &RoomHub::hubMessageDeleted>},
+        {QStringLiteral("ParticipantSpeakerMuted"),
+         &RoomHub::receive<ParticipantSpeakerMutedEvent, &RoomHub::onParticipantSpeakerMuted>},
+        {QStringLiteral("ParticipantTyping"),
+         &RoomHub::receive<ParticipantTypingEvent, &RoomHub::onParticipantTyping>},
+        {QStringLiteral("PrivateMessage"), &RoomHub::receive<PrivateMessage, &RoomHub::hubPrivateMessage>},
+        {QStringLiteral("CameraViewSignal"),
+         &RoomHub::receive<CameraViewSignalEvent, &RoomHub::hubCameraViewSignal>},
+        {QStringLiteral("VoteStarted"), &RoomHub::receive<Vote, &RoomHub::hubVoteStarted>},
+        {QStringLiteral("VoteTallied"), &RoomHub::receive<VoteTalliedEvent, &RoomHub::hubVoteTallied>},
+        {QStringLiteral("VoteFinished"), &RoomHub::receive<FinishedVote, &RoomHub::hubVoteFinished>},
+        {QStringLiteral("VoteCancelled"), &RoomHub::receive<VoteEvent, &RoomHub::hubVoteCancelled>},
+        {QStringLiteral("WarningReceived"),
+         &RoomHub::receive<WarningReceivedEvent, &RoomHub::hubWarningReceived>},
+        {QStringLiteral("Error"), &RoomHub::receive<HubErrorEvent, &RoomHub::onError>},
+    };
+    return table;
+}
+
+QStringList RoomHub::eventNames() {
+    QStringList names;
+    for (const auto& entry : receivers())
+        names << entry.first;
+    return names;
+}
+
+template <class Record, auto Apply> void RoomHub::receive(const QString& event, const QJsonArray& arguments) {
+    const QJsonValue payload = arguments.isEmpty() ? QJsonValue(QJsonValue::Undefined) : arguments.first();
+    Decoded<Record> record = decodeJson(payload, &Record::read);
+    if (!record) {
+        hubLog().error(QStringLiteral("Ignoring malformed %1 event").arg(event),
+                       problemsJson(record.error()));
+        return;
+    }
+    // Every event but Error names its room; another room's event is not ours to act on.
+    if constexpr (std::is_same_v<Record, PrivateMessage>) {
+        if (!isThisRoom(record->message.roomId))
+            return;
+    } else if constexpr (requires { record->roomId; }) {
+        if (!isThisRoom(record->roomId))
+            return;
+    }
+    (this->*Apply)(*record);
+}
+
+bool RoomHub::isThisRoom(const QString& roomId) const {
+    return roomId.compare(m_roomId, Qt::CaseInsensitive) == 0;
+}
+
+void RoomHub::handleEvent(const QString& event, const QJsonArray& arguments) {
+    for (const auto& [name, receiver] : receivers()) {
+        if (name.compare(event, Qt::CaseInsensitive) == 0) {
+            (this->*receiver)(name, arguments);
+            return;
+        }
+    }
+}
+
+// ---- connection life
+
+void RoomHub::start() {
+    if (m_started || m_ended)
+        return;
+    m_started = true;
+    m_seenStatus = m_context.session.status();
+    m_seenSpeakerMuted = m_context.session.speakerMuted();
+
+    reloadParticipants();
+    reloadVoiceSettings();
+    reloadLock();
+    Query<RoomSettings> settings = roomSettingsQuery(m_context.http, m_roomId, token());
+    settings.staleTime = kNeverStale;
+    m_roomSettings.setQuery(std::move(settings));
+
+    HubConnectionOptions options = roomHubOptions(
+        hubAddress(m_context.apiBaseUrl), [session = QPointer<RoomSessionStore>(&m_context.session)] {
+            return session ? session->sessionToken().value_or(QString()) : QString();
+        });
+    options.transports = m_context.transports;
+    m_connection = std::make_unique<HubConnection>(std::move(options), m_context.scheduler, m_network);
+    for (const auto& [name, receiver] : receivers()) {
+        m_subscriptions.push_back(m_connection->on(name, [this, name, receiver](const QJsonArray& arguments) {
+            (this->*receiver)(name, arguments);
+        }));
+    }
+    connect(m_connection.get(), &HubConnection::reconnecting, this,
+            [this] { setStatus(Status::Reconnecting); });
+    connect(m_connection.get(), &HubConnection::reconnected, this, &RoomHub::connected);
+    connect(m_connection.get(), &HubConnection::closed, this, [this] {
+        setStatus(Status::Closed);
+        end(codes::connectionLost());
+    });
+
+    setStatus(Status::Connecting);
+    startOwned(this, m_connection->start(), [this](const Result<void>& started) {
+        if (started) {
+            connected();
+            return;
+        }
+        setStatus(Status::Closed);
+        end(codes::connectionLost());
+    });
+}
+
+void RoomHub::connected() {
+    setStatus(Status::Connected);
+    syncPresence();
+}
+
+void RoomHub::teardown() {
+    end(std::nullopt);
+    const bool hadTyping = !m_typing.empty();
+    m_typing.clear();
+    if (hadTyping)
+        emit typingChanged();
+    if (m_connection)
+        m_connection->stop();
+    ++m_participantsLoad;
+    ++m_voiceLoad;
+    ++m_lockLoad;
+    if (m_participants) {
+        m_participants.reset();
+        publishParticipants(true);
+    }
+    if (m_voiceSettings) {
+        m_voiceSettings.reset();
+        emit voiceSettingsChanged();
+    }
+    if (m_lock) {
+        m_lock.reset();
+        emit lockStatusChanged();
+    }
+}
+
+void RoomHub::setStatus(Status status) {
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged(status);
+}
+
+void RoomHub::end(const std::optional<QString>& code) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit endedChanged();
+    if (code)
+        emit ended(*code);
+}
+
+bool RoomHub::isConnected() const {
+    return m_connection && m_connection->state() == HubState::Connected;
+}
+
+QString RoomHub::token() const {
+    return m_context.session.sessionToken().value_or(QString());
+}
+
+// ---- presence
+
+void RoomHub::syncPresence() {
+    const PresenceStatus status = m_context.session.status();
+    const bool speakerMuted = m_context.session.speakerMuted();
+    startOwned(this,
+               resendPresence(RoomApi(m_context.http), m_roomId, token(),
+                              status != PresenceStatus::Available ? std::optional(status) : std::nullopt,
+                              speakerMuted),
+               [this] {
+                   if (!m_ended)
+                       reloadParticipants();
+               });
+}
+
+void RoomHub::ownStatusChanged() {
+    const PresenceStatus status = m_context.session.status();
+    if (!m_connection || m_ended || status == m_seenStatus)
+        return;
+    m_seenStatus = status;
+    const QString me = m_context.session.meId();
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == me)
+                p.status = status;
+        }
+    });
+    startOwned(this, RoomApi(m_context.http).setStatus(m_roomId, token(), status));
+}
+
+void RoomHub::ownSpeakerMutedChanged() {
+    const bool muted = m_context.session.speakerMuted();
+    if (!m_connection || m_ended || muted == m_seenSpeakerMuted)
+        return;
+    m_seenSpeakerMuted = muted;
+    const QString me = m_context.session.meId();
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == me)
+                p.isSpeakerMuted = muted;
+        }
+    });
+    startOwned(this, RoomApi(m_context.http).setSpeakerMuted(m_roomId, token(), muted));
+}
+
+// ---- loads
+
+void RoomHub::reloadParticipants() {
+    const quint64 load = ++m_participantsLoad;
+    startOwned(this, RoomApi(m_context.http).participants(m_roomId, token()),
+               [this, load](const Result<QList<Participant>>& answer) {
+                   // A failed load keeps what there was until the next one.
+                   if (load != m_participantsLoad || !answer)
+                       return;
+                   m_participants = *answer;
+                   publishParticipants(true);
+               });
+}
+
+void RoomHub::reloadVoiceSettings() {
+    const quint64 load = ++m_voiceLoad;
+    startOwned(this,
+               m_context.http.get(roomPath(u"rooms.voiceSettings", m_roomId), &VoiceSettings::read,
+                                  optionsFor(Authorization::Room, token())),
+               [this, load](const Result<VoiceSettings>& answer) {
+                   if (load != m_voiceLoad || !answer)
+                       return;
+                   m_voiceSettings = *answer;
+                   emit voiceSettingsChanged();
+               });
+}
+
+void RoomHub::reloadLock() {
+    const quint64 load = ++m_lockLoad;
+    startOwned(this,
+               m_context.http.get(roomPath(u"rooms.lock", m_roomId), &RoomLock::read,
+                                  optionsFor(Authorization::Room, token())),
+               [this, load](const Result<RoomLock>& answer) {
+                   if (load != m_lockLoad || !answer)
+                       return;
+                   m_lock = *answer;
+                   emit lockStatusChanged();
+               });
+}
+
+void RoomHub::reloadRoomSettings() {
+    m_context.queries.refetch(roomSettingsKey(m_roomId));
+}
+
+// ---- participant list
+
+template <class F> void RoomHub::editParticipants(F&& edit) {
+    // Nothing to edit before the first load: the load brings the service's view.
+    if (!m_participants)
+        return;
+    const QList<Participant> before = *m_participants;
+    edit(*m_participants);
+    if (*m_participants != before)
+        publishParticipants();
+}
+
+void RoomHub::publishParticipants(bool reload) {
+    if (reload)
+        m_model.reset(m_participants);
+    else
+        m_model.update(m_participants);
+    recomputeMutes();
+    emit participantsChanged();
+}
+
+void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
+    const QString& id = event.participant.id;
+    const bool newcomer = !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) {
+        return p.id == id;
+    });
+    if (newcomer)
+        editParticipants([&](QList<Participant>& list) { list.append(event.participant); });
+    emit hubRoomJoined(event.participant, newcomer);
+}
+
+void RoomHub::onRoomLeft(const ParticipantEvent& event) {
+    std::optional<Participant> listed;
+    editParticipants([&](QList<Participant>& list) {
+        const auto found = std::ranges::find(list, event.participantId, &Participant::id);
+        if (found != list.end()) {
+            listed = *found;
+            list.erase(found);
+        }
+    });
+    dropTyping(event.participantId);
+    emit hubRoomLeft(event.participantId, listed);
+}
+
+void RoomHub::onHandRaised(const HandRaisedEvent& event) {
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == event.participantId)
+                p.handRaisedAt = event.raisedAt;
+        }
+    });
+    emit hubHandRaised(event);
+}
+
+void RoomHub::onHandLowered(const ParticipantEvent& event) {
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == event.participantId)
+                p.handRaisedAt.reset();
+        }
+    });
+    emit hubHandLowered(event);
+}
+
+void RoomHub::onSpeakersChanged(const SpeakersChangedEvent& event) {
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list)
+            p.isSpeaker = event.speakers.contains(p.id, Qt::CaseInsensitive);
+    });
+    emit hubSpeakersChanged(event);
+}
+
+void RoomHub::onParticipantStatusChanged(const ParticipantStatusChangedEvent& event) {
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == event.participantId)
+                p.status = event.status;
+        }
+    });
+    emit hubParticipantStatusChanged(event);
+}
+
+void RoomHub::onParticipantSpeakerMuted(const ParticipantSpeakerMutedEvent& event) {
+    editParticipants([&](QList<Participant>& list) {
+        for (Participant& p : list) {
+            if (p.id == event.participantId)
+                p.isSpeakerMuted = event.muted;
+        }
+    });
+    emit hubParticipantSpeakerMuted(event);
+}
+
+// ---- mutes
+
+void RoomHub::onParticipantMuted(const ParticipantMutedEvent& event) {
+    m_liveMutes.insert(event.participantId, LiveMute{.unmuted = false, .until = event.until});
+    recomputeMutes();
+    emit hubParticipantMuted(event);
+}
+
+void RoomHub::onParticipantUnmuted(const ParticipantEvent& event) {
+    m_liveMutes.insert(event.participantId, LiveMute{.unmuted = true, .until = std::nullopt});
+    recomputeMutes();
+    emit hubParticipantUnmuted(event);
+}
+
+bool RoomHub::muted(const QString& participantId, qint64 now) const {
+    const auto found = m_mutes.constFind(participantId);
+    return found != m_mutes.cend() && (!found->has_value() || **found > now);
+}
+
+bool RoomHub::isMuted(const QString& participantId) const {
+    return muted(participantId, m_context.clock.now().count());
+}
+
+void RoomHub::recomputeMutes() {
+    MuteMap mutes;
+    if (m_participants) {
+        for (const Participant& p : *m_participants) {
+            if (p.isMuted)
+                mutes.insert(p.id, p.mutedUntil);
+        }
+    }
+    for (auto it = m_liveMutes.cbegin(); it != m_liveMutes.cend(); ++it) {
+        if (it->unmuted)
+            mutes.remove(it.key());
+        else
+            mutes.insert(it.key(), it->until);
+    }
+    if (mutes != m_mutes) {
+        m_mutes = std::move(mutes);
+        emit mutesChanged();
+    }
+
+    // The list's badges follow the clock: look again when the next timed mute runs out.
+    const qint64 now = m_context.clock.now().count();
+    QSet<QString> mutedNow;
+    std::optional<qint64> nextEnd;
+    for (auto it = m_mutes.cbegin(); it != m_mutes.cend(); ++it) {
+        if (!muted(it.key(), now))
+            continue;
+        mutedNow.insert(it.key());
+        if (it->has_value())
+            nextEnd = std::min(nextEnd.value_or(**it), **it);
+    }
+    m_model.setMuted(mutedNow);
+    if (nextEnd)
+        m_muteExpiry.start(m_context.scheduler, std::chrono::milliseconds(*nextEnd - now),
+                           [this] { recomputeMutes(); });
+    else
+        m_muteExpiry.reset();
+}
+
+// ---- typing
+
+QStringList RoomHub::typingIds() const {
+    QStringList ids;
+    for (const auto& entry : m_typing)
+        ids << entry.first;
+    return ids;
+}
+
+void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
+    const QString& id = event.participantId;
+    if (id.compare(m_context.session.meId(), Qt::CaseInsensitive) == 0)
+        return;
+    if (!event.typing) {
+        dropTyping(id);
+    } else {
+        const bool added = !m_typing.contains(id);
+        m_typing[id].start(m_context.scheduler, kTypingMark, [this, id] { dropTyping(id); });
+        if (added)
+            emit typingChanged();
+    }
+    emit hubParticipantTyping(event);
+}
+
+void RoomHub::dropTyping(const QString& participantId) {
+    if (m_typing.erase(participantId) > 0)
+        emit typingChanged();
+}
+
+// ---- lock, voice, settings
+
+void RoomHub::onRoomLockChanged(const RoomLockChangedEvent& event) {
+    if (m_lock && m_lock->locked != event.locked) {
+        m_lock->locked = event.locked;
+        emit lockStatusChanged();
+    }
+    reloadLock();
+    emit hubRoomLockChanged(event);
+}
+
+void RoomHub::onVoiceSettingsChanged(const VoiceSettingsChangedEvent& event) {
+    if (m_voiceSettings) {
+        m_voiceSettings->maxSpeakers = event.maxSpeakers;
+        m_voiceSettings->micMode = event.micMode;
+        m_voiceSettings->maxCameras = event.maxCameras;
+        emit voiceSettingsChanged();
+    }
+    reloadVoiceSettings();
+    emit hubVoiceSettingsChanged(event);
+}
+
+void RoomHub::onRoomSettingsChanged(const RoomSettingsChangedEvent& event) {
+    reloadRoomSettings();
+    emit hubRoomSettingsChanged(event);
+}
+
+void RoomHub::onError(const HubErrorEvent& event) {
+    emit hubError(event);
+    if (m_ended)
+        return;
+    // Ended before the close that the stop brings, so that close announces nothing more.
+    m_ended = true;
+    emit endedChanged();
+    if (m_connection)
+        m_connection->stop();
+    emit ended(event.code);
+}
+
+// ---- methods
+
+AsyncResult<ChatMessage> RoomHub::sendMessage(const QString& text, const ChatTextStyle& style) {
+    if (!isConnected())
+        return failNow<ChatMessage>(fromHubFailure(std::nullopt, m_context.translator));
+    return replyOf<ChatMessage>(m_connection->invoke(QStringLiteral("SendMessage"), {lineJson(text, style)}),
+                                &ChatMessage::decode, m_context.translator);
+}
+
+AsyncResult<PrivateMessage> RoomHub::sendPrivate(const QString& toId, const QString& text,
+                                                 const ChatTextStyle& style) {
+    if (!isConnected())
+        return failNow<PrivateMessage>(fromHubFailure(std::nullopt, m_context.translator));
+    QJsonObject argument = lineJson(text, style);
+    argument.insert(QStringLiteral("toId"), toId);
+    return replyOf<PrivateMessage>(m_connection->invoke(QStringLiteral("SendPrivateMessage"), {argument}),
+                                   &PrivateMessage::decode, m_context.translator);
+}
+
+AsyncResult<void> RoomHub::sendCameraSignal(const QString& toId, CameraAction action) {
+    if (!isConnected())
+        return failNow<void>(fromHubFailure(std::nullopt, m_context.translator));
+    const QJsonObject argument{{QStringLiteral("toId"), toId}, {QStringLiteral("action"), wireName(action)}};
+    return completionOf(m_connection->invoke(QStringLiteral("SendCameraViewSignal"), {argument}),
+                        m_context.translator);
+}
+
+void RoomHub::setTyping(bool typing) {
+    if (isConnected())
+        (void)m_connection->send(QStringLiteral("SetTyping"), {typing});
+}
+
+} // namespace tarnwick
