@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,15 +12,73 @@ Item {
     id: page
     objectName: "roomPage"
 
-    Item {
+    // The people present, plainly listed until the room screen proper takes this place.
+    ColumnLayout {
         anchors.fill: parent
+        anchors.margins: Theme.space6
+        spacing: Theme.space4
         visible: RoomWindow.state === RoomWindow.In
 
-        Text {
-            anchors.centerIn: parent
-            text: RoomWindow.session.roomName
-            color: Theme.mutedForeground
-            font.pixelSize: Theme.fontLg
+        RowLayout {
+            spacing: Theme.space3
+            Text {
+                text: RoomWindow.session.roomName
+                color: Theme.foreground
+                font.pixelSize: Theme.fontLg
+                font.bold: true
+            }
+            Text {
+                objectName: "connectionStatus"
+                visible: RoomWindow.hub.status === RoomHub.Connecting || RoomWindow.hub.status === RoomHub.Reconnecting
+                text: RoomWindow.hub.status === RoomHub.Reconnecting ? Tr.t("room.reconnecting") : Tr.t("room.connecting")
+                color: Theme.warning
+            }
+        }
+
+        ListView {
+            id: people
+            objectName: "people"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: Theme.space1
+            model: RoomWindow.hub.participantModel
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Rectangle {
+                id: person
+                required property string name
+                required property int displayRank
+                required property int avatarIndex
+                required property int status
+                required property bool isMe
+                width: people.width
+                height: Theme.controlMd
+                radius: Theme.radiusSm
+                color: person.isMe ? Theme.muted : "transparent"
+
+                readonly property RankStyle rankStyle: RankStyle { rank: person.displayRank }
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: Theme.space3
+                    anchors.rightMargin: Theme.space3
+                    spacing: Theme.space3
+                    AvatarDisc {
+                        Layout.preferredWidth: Theme.iconLg
+                        Layout.preferredHeight: Theme.iconLg
+                        avatarIndex: person.avatarIndex
+                    }
+                    RankIcon { rank: person.displayRank }
+                    Text {
+                        Layout.fillWidth: true
+                        text: person.name
+                        elide: Text.ElideRight
+                        color: person.rankStyle.nameColour
+                        font.bold: person.rankStyle.boldName
+                    }
+                    PresenceBadge { status: person.status }
+                }
+            }
         }
     }
 

@@ -41,6 +41,19 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         context.theme().setSales(roomVariant(m_roomId, context.settings()) == RoomVariant::Sales);
     }
     connect(&m_expiry, &ExpiryWatch::ended, this, &RoomWindow::end);
+    m_hub = std::make_unique<RoomHub>(RoomHubContext{
+        .session = m_store,
+        .http = context.http(),
+        .queries = context.queryCache(),
+        .scheduler = context.scheduler(),
+        .clock = context.clock(),
+        .translator = context.translator(),
+        .apiBaseUrl = QUrl(context.settings().apiBaseUrl),
+    });
+    connect(m_hub.get(), &RoomHub::ended, this, &RoomWindow::end);
+    // A session already expired ends before the hub is asked for anything.
+    if (m_state == State::In && m_store.isActive())
+        m_hub->start();
     const QString managementLabel = labelFor({WindowKind::RoomManagement, m_roomId});
     context.windows().onCloseRequested([this, managementLabel] {
         return leaveAndClose(m_store, m_api, m_context.scheduler(), m_context.windows(), managementLabel);
@@ -62,6 +75,8 @@ void RoomWindow::end(const QString& code) {
         return;
     m_state = State::Ended;
     m_endedMessage = endingMessage(m_context.translator(), code);
+    // The room screen goes: its connection with it, without a second ending.
+    m_hub->teardown();
     // The leave request goes out; the ended view does not wait for it.
     startOwned(this, leaveCurrentRoom(m_store, m_api, m_context.scheduler()));
     emit stateChanged();

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "room/hub/RoomHub.h"
 #include "room/session/ExpiryWatch.h"
 #include "room/session/RoomApi.h"
 #include "room/session/RoomSessionStore.h"
 
 #include <QObject>
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -31,12 +33,13 @@ class RoomWindow : public QObject {
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString endedMessage READ endedMessage NOTIFY stateChanged)
     Q_PROPERTY(tarnwick::RoomSessionStore* session READ session CONSTANT)
+    Q_PROPERTY(tarnwick::RoomHub* hub READ hub CONSTANT)
 
 public:
     enum class State { In, Ended };
     Q_ENUM(State)
 
-    /// Enters the room with the session the page adopted.
+    /// Enters the room with the session the page adopted and connects to its hub.
     explicit RoomWindow(WindowContext& context, QObject* parent = nullptr);
     ~RoomWindow() override;
     static RoomWindow* create(QQmlEngine* engine, QJSEngine* scriptEngine);
@@ -44,6 +47,7 @@ public:
     State state() const { return m_state; }
     const QString& endedMessage() const { return m_endedMessage; }
     RoomSessionStore* session() { return &m_store; }
+    RoomHub* hub() { return m_hub.get(); }
     const QString& roomId() const { return m_roomId; }
 
     /// Ends the session with a service code (or TOKEN_EXPIRED, CONNECTION_LOST); only the first
@@ -60,6 +64,7 @@ private:
     RoomSessionStore m_store;
     RoomApi m_api;
     ExpiryWatch m_expiry;
+    std::unique_ptr<RoomHub> m_hub;
     State m_state = State::In;
     QString m_endedMessage;
 };
