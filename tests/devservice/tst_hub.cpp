@@ -295,6 +295,44 @@ private slots:
         QVERIFY(a.waitClosed());
     }
 
+    void droppedClientKeepsItsPlaceThroughTheReconnectWaits_data() {
+        QTest::addColumn<qint64>("awayMs");
+        QTest::addColumn<bool>("stays");
+        // The reconnect waits of the client add up to 62 s before its sixth attempt.
+        QTest::newRow("sixth attempt") << qint64{62'000} << true;
+        QTest::newRow("sixth attempt after slow ones")
+            << qint64{std::chrono::milliseconds{kPresenceGrace - 1ms}.count()} << true;
+        QTest::newRow("grace over") << qint64{std::chrono::milliseconds{kPresenceGrace}.count()} << false;
+    }
+    void droppedClientKeepsItsPlaceThroughTheReconnectWaits() {
+        QFETCH(qint64, awayMs);
+        QFETCH(bool, stays);
+        const QJsonObject joined = f->joinGuest(QStringLiteral("Wanderer"));
+        const QString token = ServiceFixture::tokenOf(joined);
+        const QString id = ServiceFixture::idOf(joined);
+        const QString participants =
+            QStringLiteral("/rooms/%1/participants").arg(demo::rooms::riyadh.toString(QUuid::WithoutBraces));
+        {
+            HubSocket first(*f);
+            QVERIFY(first.start(token));
+            QCOMPARE(f->service.hub().drop(QUuid(id)), 1);
+            QVERIFY(first.waitClosed());
+        }
+        f->clock.advance(std::chrono::milliseconds{awayMs});
+
+        HubSocket again(*f);
+        QCOMPARE(again.start(token), stays);
+        const Answer listed = f->api("GET", participants, {}, token);
+        if (!stays) {
+            QCOMPARE(listed.code(), QStringLiteral("NOT_IN_ROOM"));
+            return;
+        }
+        QStringList ids;
+        for (const QJsonValue& p : listed.value().toArray())
+            ids << p.toObject().value(QStringLiteral("id")).toString();
+        QVERIFY(ids.contains(id));
+    }
+
     void longPollingRoundTrip() {
         const QString token = ServiceFixture::tokenOf(f->joinGuest(QStringLiteral("Poller")));
         const QString id =

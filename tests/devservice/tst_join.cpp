@@ -385,7 +385,7 @@ private slots:
         RoomFixture f;
         const QString token = f.join(RoomFixture::guest(QStringLiteral("Ghost")));
         const QUuid id = f.idOf(token);
-        f.clock.advance(f.core.options.presenceGrace - 1ms);
+        f.clock.advance(kPresenceGrace - 1ms);
         QVERIFY(f.room->participant(id));
         f.clock.advance(1ms);
         QVERIFY(!f.room->participant(id));
@@ -399,7 +399,7 @@ private slots:
         f.clock.advance(10min);
         QVERIFY(f.room->participant(id));
         f.membership.connectionClosed(id);
-        f.clock.advance(f.core.options.presenceGrace);
+        f.clock.advance(kPresenceGrace);
         QVERIFY(!f.room->participant(id));
     }
 };
