@@ -276,7 +276,17 @@ Result<Caller> Membership::authorize(const QUuid& roomId, const QString& token) 
 }
 
 void Membership::leave(const Caller& caller) {
-    remove(caller.room, caller.participant.id, false);
+    // The leaver's hub connections hear it too, so that none stays open on an ended session.
+    end(caller.room, caller.participant.id, QStringLiteral("NOT_IN_ROOM"));
+}
+
+bool Membership::endSession(QUuid participantId, const QString& code) {
+    const Session* session = m_core.sessions.ofParticipant(participantId);
+    Room* room = session ? m_core.directory.room(session->roomId) : nullptr;
+    if (!room || !room->participant(participantId))
+        return false;
+    end(*room, participantId, code);
+    return true;
 }
 
 void Membership::end(Room& room, QUuid participantId, const QString& code) {

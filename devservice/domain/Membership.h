@@ -48,10 +48,12 @@ public:
     /// The caller behind a token, whatever the room (the hub finds the room this way).
     Result<Caller> authorize(const QString& token);
 
-    /// The participant leaves of their own accord.
+    /// The participant leaves of their own accord; their connections hear NOT_IN_ROOM.
     void leave(const Caller& caller);
     /// The service ends a participant's session; `code` reaches their connections.
     void end(Room& room, QUuid participantId, const QString& code);
+    /// Ends the session of whoever holds one under this id, wherever they are; false for nobody.
+    bool endSession(QUuid participantId, const QString& code);
 
     /// Adds a participant that no client plays (the demo's scripted members).
     Participant& admitScripted(Room& room, Participant participant);

@@ -304,7 +304,9 @@ private slots:
         QCOMPARE(left[0].recipients, QList<QUuid>{f.idOf(stay)});
         QCOMPARE(left[0].payload.value(QStringLiteral("participantId")).toString(),
                  goId.toString(QUuid::WithoutBraces));
-        QVERIFY(f.log.endings.empty());
+        QCOMPARE(f.log.endings.size(), std::size_t{1});
+        QCOMPARE(f.log.endings[0].participantId, goId);
+        QCOMPARE(f.log.endings[0].code, QStringLiteral("NOT_IN_ROOM"));
         QCOMPARE(f.membership.authorize(f.room->id, go).error().code, QStringLiteral("NOT_IN_ROOM"));
     }
 
