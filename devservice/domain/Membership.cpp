@@ -4,6 +4,7 @@
 #include "devservice/core/Time.h"
 #include "devservice/domain/JsonCheck.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace tarnwick::devservice {
@@ -24,6 +25,15 @@ bool hasForbiddenCharacters(const QString& name) {
 }
 
 } // namespace
+
+QString clientAddress(const std::optional<QString>& deviceId, const QString& peer) {
+    if (!deviceId)
+        return peer;
+    const QByteArray hash = QCryptographicHash::hash(deviceId->toUtf8(), QCryptographicHash::Sha256);
+    const auto byte = [&hash](int i) { return static_cast<quint8>(hash.at(i)); };
+    // The last part stays clear of 0 and 255, which read as a network and a broadcast.
+    return QStringLiteral("10.%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(1 + byte(2) % 254);
+}
 
 Result<JoinRequest> JoinRequest::fromJson(const QJsonObject& body) {
     JsonCheck check(body);

@@ -22,6 +22,12 @@ struct JoinRequest {
     static Result<JoinRequest> fromJson(const QJsonObject& body);
 };
 
+/// The address the service records for a client, for address bans and user information. Every
+/// local client connects from 127.0.0.1, and a ban on that would lock all of them out; so each
+/// device gets its own stable private address (10.x.y.z from a hash of its id), and a client
+/// without a device id is known by the address it connects from.
+QString clientAddress(const std::optional<QString>& deviceId, const QString& peer);
+
 /// Who is making a room-scoped call.
 struct Caller {
     Room& room;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RoomFixture.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QTest>
 
@@ -381,6 +382,18 @@ private slots:
         QCOMPARE(*f.membership.knockStatus(f.room->id, *request.knockId), QStringLiteral("GONE"));
         QCOMPARE(f.membership.cancelKnock(f.room->id, *request.knockId).error().code,
                  QStringLiteral("KNOCK_NOT_FOUND"));
+    }
+
+    void devicesHaveTheirOwnStableAddresses() {
+        const QString peer = QStringLiteral("127.0.0.1");
+        const QString first = clientAddress(QStringLiteral("device-one"), peer);
+        QCOMPARE(clientAddress(QStringLiteral("device-one"), peer), first);
+        QVERIFY(clientAddress(QStringLiteral("device-two"), peer) != first);
+        const QHostAddress parsed(first);
+        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
+        QVERIFY(parsed.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8));
+        QVERIFY(!first.endsWith(QLatin1String(".0")) && !first.endsWith(QLatin1String(".255")));
+        QCOMPARE(clientAddress(std::nullopt, peer), peer);
     }
 
     void clientThatNeverConnectsIsDropped() {
