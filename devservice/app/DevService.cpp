@@ -184,8 +184,10 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
         const QString code = request.queryValue(QStringLiteral("code"));
         if (!participantId || !hub::isEndingCode(code)) {
             responder.send(api::RestApi::errorResponse(
-                participantId ? ServiceError::invalid(QStringLiteral("code"), QStringLiteral("Not an ending code"))
-                              : ServiceError::invalid(QStringLiteral("participantId"), QStringLiteral("Must be a UUID")),
+                participantId
+                    ? ServiceError::invalid(QStringLiteral("code"), QStringLiteral("Not an ending code"))
+                    : ServiceError::invalid(QStringLiteral("participantId"),
+                                            QStringLiteral("Must be a UUID")),
                 api::RestApi::newRequestId()));
             return;
         }

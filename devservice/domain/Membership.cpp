@@ -30,7 +30,9 @@ QString clientAddress(const std::optional<QString>& deviceId, const QString& pee
     if (!deviceId)
         return peer;
     const QByteArray hash = QCryptographicHash::hash(deviceId->toUtf8(), QCryptographicHash::Sha256);
-    const auto byte = [&hash](int i) { return static_cast<quint8>(hash.at(i)); };
+    const auto byte = [&hash](int i) {
+        return static_cast<quint8>(hash.at(i));
+    };
     // The last part stays clear of 0 and 255, which read as a network and a broadcast.
     return QStringLiteral("10.%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(1 + byte(2) % 254);
 }

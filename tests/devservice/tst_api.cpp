@@ -207,15 +207,17 @@ private slots:
             const QString knockId = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const Answer answer = f->api(
                 "POST", gate + QStringLiteral("/join"),
-                QJsonObject{{"mode", "GUEST"}, {"username", name}, {"deviceId", device}, {"knockId", knockId}});
+                QJsonObject{
+                    {"mode", "GUEST"}, {"username", name}, {"deviceId", device}, {"knockId", knockId}});
             return std::pair{knockId, answer.code()};
         };
 
         const auto [banned, pending] = knock(QStringLiteral("Pest"), QStringLiteral("pest-device"));
         QCOMPARE(pending, QStringLiteral("ENTRY_PENDING"));
-        QCOMPARE(f->api("POST", gate + QStringLiteral("/knocks/%1/ban").arg(banned), {{"scope", "ADDRESS"}}, staff)
-                     .status,
-                 201);
+        QCOMPARE(
+            f->api("POST", gate + QStringLiteral("/knocks/%1/ban").arg(banned), {{"scope", "ADDRESS"}}, staff)
+                .status,
+            201);
         // The same device is kept out by its address, another one from the same computer is not.
         QCOMPARE(knock(QStringLiteral("Pest again"), QStringLiteral("pest-device")).second,
                  QStringLiteral("BANNED"));
@@ -226,7 +228,8 @@ private slots:
             f->joinAs({{"mode", "MEMBER"}, {"username", "master"}, {"password", "masterpass1"}}));
         const QJsonObject guest = f->joinGuest(QStringLiteral("Seen"));
         const QJsonObject info =
-            f->api("GET", riyadhPath(QStringLiteral("/participants/%1/info").arg(ServiceFixture::idOf(guest))), {},
+            f->api("GET",
+                   riyadhPath(QStringLiteral("/participants/%1/info").arg(ServiceFixture::idOf(guest))), {},
                    master)
                 .value()
                 .toObject();

@@ -310,7 +310,8 @@ private slots:
         const Answer ended =
             code == QLatin1String("NOT_IN_ROOM")
                 ? f->api("POST",
-                         QStringLiteral("/rooms/%1/leave").arg(demo::rooms::riyadh.toString(QUuid::WithoutBraces)),
+                         QStringLiteral("/rooms/%1/leave")
+                             .arg(demo::rooms::riyadh.toString(QUuid::WithoutBraces)),
                          {}, token)
                 : f->request("POST", QStringLiteral("/_dev/sessions/end?participantId=%1&code=%2")
                                          .arg(ServiceFixture::idOf(joined), code));

@@ -97,8 +97,9 @@ private slots:
         Voices v;
         v.room->voice.micMode = micMode;
         const bool handedOut = !giver.isEmpty();
-        QCOMPARE(codeOf(handedOut ? v.voice.grantMic(v.caller(giver), v.id(who)) : v.voice.takeMic(v.caller(who))),
-                 QString());
+        QCOMPARE(
+            codeOf(handedOut ? v.voice.grantMic(v.caller(giver), v.id(who)) : v.voice.takeMic(v.caller(who))),
+            QString());
         QVERIFY(v.speakers().contains(idText(v.id(who))));
         const auto granted = v.log.of(QStringLiteral("MicGranted"));
         QCOMPARE(granted.size(), std::size_t{handedOut ? 1u : 0u});
