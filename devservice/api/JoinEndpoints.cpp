@@ -16,7 +16,7 @@ void installJoining(RestApi& api, Membership& membership) {
             TW_TRY(roomId, call.id(QStringLiteral("roomId"), QStringLiteral("ROOM_NOT_FOUND")));
             TW_TRY(body, call.body());
             TW_TRY(request, JoinRequest::fromJson(*body));
-            request->address = call.peerAddress();
+            request->address = clientAddress(request->deviceId, call.peerAddress());
             TW_TRY(joined, membership.join(*roomId, *request));
             return ApiReply::ok(*joined);
         },

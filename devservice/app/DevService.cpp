@@ -7,6 +7,7 @@
 #include "devservice/demo/LoadGenerator.h"
 #include "devservice/demo/Pictures.h"
 #include "devservice/demo/ScriptedMembers.h"
+#include "devservice/hub/EndingMessages.h"
 
 namespace tarnwick::devservice {
 
@@ -174,6 +175,24 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
         }
         responder.send(http::HttpResponse::json(
             200, QJsonObject{{QStringLiteral("dropped"), m_hub.drop(*participantId)}}));
+        return;
+    }
+    if (request.method == "POST" && request.path == QLatin1String("/_dev/sessions/end")) {
+        // As the service ends sessions on its own account (a staff member's access running out,
+        // for one), so that every ending can be seen at a client.
+        const auto participantId = parseId(request.queryValue(QStringLiteral("participantId")));
+        const QString code = request.queryValue(QStringLiteral("code"));
+        if (!participantId || !hub::isEndingCode(code)) {
+            responder.send(api::RestApi::errorResponse(
+                participantId
+                    ? ServiceError::invalid(QStringLiteral("code"), QStringLiteral("Not an ending code"))
+                    : ServiceError::invalid(QStringLiteral("participantId"),
+                                            QStringLiteral("Must be a UUID")),
+                api::RestApi::newRequestId()));
+            return;
+        }
+        responder.send(http::HttpResponse::json(
+            200, QJsonObject{{QStringLiteral("ended"), m_membership.endSession(*participantId, code)}}));
         return;
     }
     responder.send(notFound());

@@ -4,6 +4,7 @@
 #include "devservice/core/Time.h"
 #include "devservice/domain/JsonCheck.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace tarnwick::devservice {
@@ -24,6 +25,17 @@ bool hasForbiddenCharacters(const QString& name) {
 }
 
 } // namespace
+
+QString clientAddress(const std::optional<QString>& deviceId, const QString& peer) {
+    if (!deviceId)
+        return peer;
+    const QByteArray hash = QCryptographicHash::hash(deviceId->toUtf8(), QCryptographicHash::Sha256);
+    const auto byte = [&hash](int i) {
+        return static_cast<quint8>(hash.at(i));
+    };
+    // The last part stays clear of 0 and 255, which read as a network and a broadcast.
+    return QStringLiteral("10.%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(1 + byte(2) % 254);
+}
 
 Result<JoinRequest> JoinRequest::fromJson(const QJsonObject& body) {
     JsonCheck check(body);
@@ -276,7 +288,17 @@ Result<Caller> Membership::authorize(const QUuid& roomId, const QString& token) 
 }
 
 void Membership::leave(const Caller& caller) {
-    remove(caller.room, caller.participant.id, false);
+    // The leaver's hub connections hear it too, so that none stays open on an ended session.
+    end(caller.room, caller.participant.id, QStringLiteral("NOT_IN_ROOM"));
+}
+
+bool Membership::endSession(QUuid participantId, const QString& code) {
+    const Session* session = m_core.sessions.ofParticipant(participantId);
+    Room* room = session ? m_core.directory.room(session->roomId) : nullptr;
+    if (!room || !room->participant(participantId))
+        return false;
+    end(*room, participantId, code);
+    return true;
 }
 
 void Membership::end(Room& room, QUuid participantId, const QString& code) {

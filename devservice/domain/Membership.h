@@ -22,6 +22,12 @@ struct JoinRequest {
     static Result<JoinRequest> fromJson(const QJsonObject& body);
 };
 
+/// The address the service records for a client, for address bans and user information. Every
+/// local client connects from 127.0.0.1, and a ban on that would lock all of them out; so each
+/// device gets its own stable private address (10.x.y.z from a hash of its id), and a client
+/// without a device id is known by the address it connects from.
+QString clientAddress(const std::optional<QString>& deviceId, const QString& peer);
+
 /// Who is making a room-scoped call.
 struct Caller {
     Room& room;
@@ -48,10 +54,12 @@ public:
     /// The caller behind a token, whatever the room (the hub finds the room this way).
     Result<Caller> authorize(const QString& token);
 
-    /// The participant leaves of their own accord.
+    /// The participant leaves of their own accord; their connections hear NOT_IN_ROOM.
     void leave(const Caller& caller);
     /// The service ends a participant's session; `code` reaches their connections.
     void end(Room& room, QUuid participantId, const QString& code);
+    /// Ends the session of whoever holds one under this id, wherever they are; false for nobody.
+    bool endSession(QUuid participantId, const QString& code);
 
     /// Adds a participant that no client plays (the demo's scripted members).
     Participant& admitScripted(Room& room, Participant participant);

@@ -20,11 +20,15 @@ struct MediaServer {
     QString apiSecret;
 };
 
+/// How long someone stays listed after their last hub connection went away. A client that lost
+/// its connection waits 0, 2, 5, 10, 15 and 30 s before its six attempts (62 s, plus the time the
+/// attempts themselves take); its last attempt must still find it in the room.
+inline constexpr std::chrono::seconds kPresenceGrace{90};
+
 /// Settings of a service run.
 struct ServiceOptions {
     std::chrono::milliseconds sessionLifetime = std::chrono::hours{8};
-    /// How long someone stays listed after their last hub connection went away.
-    std::chrono::milliseconds presenceGrace = std::chrono::seconds{60};
+    std::chrono::milliseconds presenceGrace = kPresenceGrace;
     /// The country every local client is taken to come from (for country blocks and info).
     QString localCountry = QStringLiteral("SA");
     std::optional<MediaServer> media;

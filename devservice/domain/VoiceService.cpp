@@ -76,10 +76,12 @@ void VoiceService::setSpeaker(Room& room, Participant& participant, bool speaker
     if (speaker && participant.handRaisedAt)
         setHand(room, participant, false);
     speakersChanged(room);
-    if (speaker)
-        m_core.events.send(room.everyone(), QStringLiteral("MicGranted"), about(room, participant));
-    else if (byStaff)
-        m_core.events.send(room.everyone(), QStringLiteral("MicRevoked"), about(room, participant));
+    // Only a place handed out or taken back by someone else is news to its holder: a place taken
+    // or given back by the holder themself shows in SpeakersChanged alone.
+    if (!byStaff)
+        return;
+    m_core.events.send(room.everyone(), speaker ? QStringLiteral("MicGranted") : QStringLiteral("MicRevoked"),
+                       about(room, participant));
 }
 
 void VoiceService::setHand(Room& room, Participant& participant, bool raised) {

@@ -33,7 +33,8 @@ public:
 
     /// Raises or lowers a hand, whoever asks (the demo's members too).
     void setHand(Room& room, Participant& participant, bool raised);
-    /// Gives or takes a mic place and tells the room.
+    /// Gives or takes a mic place and tells the room. `byStaff`: staff (or the hand queue they
+    /// keep) decided it, so the holder also hears MicGranted or MicRevoked.
     void setSpeaker(Room& room, Participant& participant, bool speaker, bool byStaff);
 
 private:

@@ -5,7 +5,9 @@
 
 namespace tarnwick::devservice::hub {
 
-QString endingMessage(const QString& code) {
+namespace {
+
+const QHash<QString, QString>& endingTexts() {
     static const QHash<QString, QString> texts{
         {QStringLiteral("SESSION_ENDED"), QStringLiteral("Your room session has ended. Join again.")},
         {QStringLiteral("KICKED"), QStringLiteral("You were kicked from the room.")},
@@ -27,7 +29,17 @@ QString endingMessage(const QString& code) {
         {QStringLiteral("ROOM_ON_HOLD"),
          QStringLiteral("This room is on hold until the subscription is renewed.")},
     };
-    return texts.value(code, QStringLiteral("Your room session has ended."));
+    return texts;
+}
+
+} // namespace
+
+QString endingMessage(const QString& code) {
+    return endingTexts().value(code, QStringLiteral("Your room session has ended."));
+}
+
+bool isEndingCode(const QString& code) {
+    return endingTexts().contains(code);
 }
 
 } // namespace tarnwick::devservice::hub

@@ -99,7 +99,7 @@ public:
         request.mode = JoinMode::Guest;
         request.username = name;
         request.deviceId = QStringLiteral("device-") + name;
-        request.address = QStringLiteral("127.0.0.1");
+        request.address = clientAddress(request.deviceId, QStringLiteral("127.0.0.1"));
         return request;
     }
     static JoinRequest member(const QString& name, const QString& password = {}) {

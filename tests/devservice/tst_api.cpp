@@ -198,6 +198,45 @@ private slots:
         QVERIFY(found);
     }
 
+    void eachDeviceHasItsOwnAddress() {
+        const QJsonObject root{
+            {"mode", "ROOT"}, {"username", "root"}, {"password", "rootpass1"}, {"roomPassword", "roompass1"}};
+        const QString staff = ServiceFixture::tokenOf(f->joinAs(root, demo::rooms::gate));
+        const QString gate = QStringLiteral("/rooms/") + demo::rooms::gate.toString(QUuid::WithoutBraces);
+        const auto knock = [&](const QString& name, const QString& device) {
+            const QString knockId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const Answer answer = f->api(
+                "POST", gate + QStringLiteral("/join"),
+                QJsonObject{
+                    {"mode", "GUEST"}, {"username", name}, {"deviceId", device}, {"knockId", knockId}});
+            return std::pair{knockId, answer.code()};
+        };
+
+        const auto [banned, pending] = knock(QStringLiteral("Pest"), QStringLiteral("pest-device"));
+        QCOMPARE(pending, QStringLiteral("ENTRY_PENDING"));
+        QCOMPARE(
+            f->api("POST", gate + QStringLiteral("/knocks/%1/ban").arg(banned), {{"scope", "ADDRESS"}}, staff)
+                .status,
+            201);
+        // The same device is kept out by its address, another one from the same computer is not.
+        QCOMPARE(knock(QStringLiteral("Pest again"), QStringLiteral("pest-device")).second,
+                 QStringLiteral("BANNED"));
+        QCOMPARE(knock(QStringLiteral("Neighbour"), QStringLiteral("other-device")).second,
+                 QStringLiteral("ENTRY_PENDING"));
+
+        const QString master = ServiceFixture::tokenOf(
+            f->joinAs({{"mode", "MEMBER"}, {"username", "master"}, {"password", "masterpass1"}}));
+        const QJsonObject guest = f->joinGuest(QStringLiteral("Seen"));
+        const QJsonObject info =
+            f->api("GET",
+                   riyadhPath(QStringLiteral("/participants/%1/info").arg(ServiceFixture::idOf(guest))), {},
+                   master)
+                .value()
+                .toObject();
+        QCOMPARE(info.value(QStringLiteral("addressId")).toString(),
+                 clientAddress(QStringLiteral("Seen-device"), QStringLiteral("127.0.0.1")));
+    }
+
     void statusChangeIsStoredAndRefused_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("answer");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ServiceFixture.h"
+#include "devservice/hub/EndingMessages.h"
 
 using namespace tarnwick::devservice;
 using namespace tarnwick::devservice::test;
@@ -293,6 +294,91 @@ private slots:
         QVERIFY(error.has_value());
         QCOMPARE(error->value(QStringLiteral("code")).toString(), QStringLiteral("TOKEN_EXPIRED"));
         QVERIFY(a.waitClosed());
+    }
+
+    void sessionEndsReachTheOpenConnection_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("left the room") << "NOT_IN_ROOM";
+        QTest::newRow("staff access ended") << "STAFF_SESSION_ENDED";
+    }
+    void sessionEndsReachTheOpenConnection() {
+        QFETCH(QString, code);
+        const QJsonObject joined = f->joinGuest(QStringLiteral("Leaver"));
+        const QString token = ServiceFixture::tokenOf(joined);
+        HubSocket a(*f);
+        QVERIFY(a.start(token));
+        const Answer ended =
+            code == QLatin1String("NOT_IN_ROOM")
+                ? f->api("POST",
+                         QStringLiteral("/rooms/%1/leave")
+                             .arg(demo::rooms::riyadh.toString(QUuid::WithoutBraces)),
+                         {}, token)
+                : f->request("POST", QStringLiteral("/_dev/sessions/end?participantId=%1&code=%2")
+                                         .arg(ServiceFixture::idOf(joined), code));
+        QVERIFY2(ended.status / 100 == 2, ended.body.constData());
+        const auto error = a.nextEvent(QStringLiteral("Error"));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->value(QStringLiteral("code")).toString(), code);
+        QCOMPARE(error->value(QStringLiteral("message")).toString(), hub::endingMessage(code));
+        const auto close = a.nextNonPing();
+        QVERIFY(close.has_value());
+        QCOMPARE(close->value(QStringLiteral("type")).toInt(), 7);
+        QVERIFY(!close->contains(QStringLiteral("allowReconnect")));
+        QVERIFY(a.waitClosed());
+        QCOMPARE(
+            f->request("POST", QStringLiteral("/hub/rooms/negotiate?negotiateVersion=1"), {}, token).code(),
+            QStringLiteral("NOT_IN_ROOM"));
+    }
+
+    void endingSwitchTakesOnlyEndingCodes() {
+        const QString id = ServiceFixture::idOf(f->joinGuest(QStringLiteral("Stayer")));
+        const QString path = QStringLiteral("/_dev/sessions/end?participantId=%1&code=%2");
+        QCOMPARE(f->request("POST", path.arg(id, QStringLiteral("MUTED"))).status, 400);
+        QCOMPARE(f->request("POST", path.arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                             QStringLiteral("KICKED")))
+                     .json()
+                     .toObject()
+                     .value(QStringLiteral("ended"))
+                     .toBool(true),
+                 false);
+    }
+
+    void droppedClientKeepsItsPlaceThroughTheReconnectWaits_data() {
+        QTest::addColumn<qint64>("awayMs");
+        QTest::addColumn<bool>("stays");
+        // The reconnect waits of the client add up to 62 s before its sixth attempt.
+        QTest::newRow("sixth attempt") << qint64{62'000} << true;
+        QTest::newRow("sixth attempt after slow ones")
+            << qint64{std::chrono::milliseconds{kPresenceGrace - 1ms}.count()} << true;
+        QTest::newRow("grace over") << qint64{std::chrono::milliseconds{kPresenceGrace}.count()} << false;
+    }
+    void droppedClientKeepsItsPlaceThroughTheReconnectWaits() {
+        QFETCH(qint64, awayMs);
+        QFETCH(bool, stays);
+        const QJsonObject joined = f->joinGuest(QStringLiteral("Wanderer"));
+        const QString token = ServiceFixture::tokenOf(joined);
+        const QString id = ServiceFixture::idOf(joined);
+        const QString participants =
+            QStringLiteral("/rooms/%1/participants").arg(demo::rooms::riyadh.toString(QUuid::WithoutBraces));
+        {
+            HubSocket first(*f);
+            QVERIFY(first.start(token));
+            QCOMPARE(f->service.hub().drop(QUuid(id)), 1);
+            QVERIFY(first.waitClosed());
+        }
+        f->clock.advance(std::chrono::milliseconds{awayMs});
+
+        HubSocket again(*f);
+        QCOMPARE(again.start(token), stays);
+        const Answer listed = f->api("GET", participants, {}, token);
+        if (!stays) {
+            QCOMPARE(listed.code(), QStringLiteral("NOT_IN_ROOM"));
+            return;
+        }
+        QStringList ids;
+        for (const QJsonValue& p : listed.value().toArray())
+            ids << p.toObject().value(QStringLiteral("id")).toString();
+        QVERIFY(ids.contains(id));
     }
 
     void longPollingRoundTrip() {

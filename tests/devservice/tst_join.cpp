@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RoomFixture.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QTest>
 
@@ -304,7 +305,9 @@ private slots:
         QCOMPARE(left[0].recipients, QList<QUuid>{f.idOf(stay)});
         QCOMPARE(left[0].payload.value(QStringLiteral("participantId")).toString(),
                  goId.toString(QUuid::WithoutBraces));
-        QVERIFY(f.log.endings.empty());
+        QCOMPARE(f.log.endings.size(), std::size_t{1});
+        QCOMPARE(f.log.endings[0].participantId, goId);
+        QCOMPARE(f.log.endings[0].code, QStringLiteral("NOT_IN_ROOM"));
         QCOMPARE(f.membership.authorize(f.room->id, go).error().code, QStringLiteral("NOT_IN_ROOM"));
     }
 
@@ -381,11 +384,23 @@ private slots:
                  QStringLiteral("KNOCK_NOT_FOUND"));
     }
 
+    void devicesHaveTheirOwnStableAddresses() {
+        const QString peer = QStringLiteral("127.0.0.1");
+        const QString first = clientAddress(QStringLiteral("device-one"), peer);
+        QCOMPARE(clientAddress(QStringLiteral("device-one"), peer), first);
+        QVERIFY(clientAddress(QStringLiteral("device-two"), peer) != first);
+        const QHostAddress parsed(first);
+        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
+        QVERIFY(parsed.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8));
+        QVERIFY(!first.endsWith(QLatin1String(".0")) && !first.endsWith(QLatin1String(".255")));
+        QCOMPARE(clientAddress(std::nullopt, peer), peer);
+    }
+
     void clientThatNeverConnectsIsDropped() {
         RoomFixture f;
         const QString token = f.join(RoomFixture::guest(QStringLiteral("Ghost")));
         const QUuid id = f.idOf(token);
-        f.clock.advance(f.core.options.presenceGrace - 1ms);
+        f.clock.advance(kPresenceGrace - 1ms);
         QVERIFY(f.room->participant(id));
         f.clock.advance(1ms);
         QVERIFY(!f.room->participant(id));
@@ -399,7 +414,7 @@ private slots:
         f.clock.advance(10min);
         QVERIFY(f.room->participant(id));
         f.membership.connectionClosed(id);
-        f.clock.advance(f.core.options.presenceGrace);
+        f.clock.advance(kPresenceGrace);
         QVERIFY(!f.room->participant(id));
     }
 };

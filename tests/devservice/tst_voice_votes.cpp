@@ -71,7 +71,47 @@ private slots:
         v.voice.releaseMic(v.caller(QStringLiteral("guest")));
         QCOMPARE(v.speakers(), QStringList{idText(v.id(QStringLiteral("member")))});
         QCOMPARE(codeOf(v.voice.takeMic(v.caller(QStringLiteral("guest2")))), QString());
-        QCOMPARE(v.log.of(QStringLiteral("MicGranted")).size(), std::size_t{3});
+    }
+
+    void onlyPlacesHandedOutAreAnnounced_data() {
+        QTest::addColumn<QString>("micMode");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("giver");
+        QTest::newRow("free, taken and given back") << "FREE"
+                                                    << "guest"
+                                                    << "";
+        QTest::newRow("free, handed out by staff") << "FREE"
+                                                   << "guest"
+                                                   << "admin";
+        QTest::newRow("hand raise, root helps himself") << "HAND_RAISE"
+                                                        << "root"
+                                                        << "";
+        QTest::newRow("hand raise, handed out by staff") << "HAND_RAISE"
+                                                         << "guest"
+                                                         << "admin";
+    }
+    void onlyPlacesHandedOutAreAnnounced() {
+        QFETCH(QString, micMode);
+        QFETCH(QString, who);
+        QFETCH(QString, giver);
+        Voices v;
+        v.room->voice.micMode = micMode;
+        const bool handedOut = !giver.isEmpty();
+        QCOMPARE(
+            codeOf(handedOut ? v.voice.grantMic(v.caller(giver), v.id(who)) : v.voice.takeMic(v.caller(who))),
+            QString());
+        QVERIFY(v.speakers().contains(idText(v.id(who))));
+        const auto granted = v.log.of(QStringLiteral("MicGranted"));
+        QCOMPARE(granted.size(), std::size_t{handedOut ? 1u : 0u});
+        if (handedOut)
+            QCOMPARE(granted[0].payload.value(QStringLiteral("participantId")).toString(), idText(v.id(who)));
+
+        if (handedOut)
+            QCOMPARE(codeOf(v.voice.revokeMic(v.caller(giver), v.id(who))), QString());
+        else
+            v.voice.releaseMic(v.caller(who));
+        QVERIFY(v.speakers().isEmpty());
+        QCOMPARE(v.log.of(QStringLiteral("MicRevoked")).size(), std::size_t{handedOut ? 1u : 0u});
     }
 
     void handRaiseModeNeedsStaff() {
