@@ -11,6 +11,8 @@
 #include "host/WindowHost.h"
 #include "host/icon/AppIcon.h"
 #include "host/updater/HostUpdateService.h"
+#include "room/hub/ParticipantListModel.h"
+#include "room/join/JoinApi.h"
 #include "room/join/JoinForm.h"
 #include "room/window/RoomWindow.h"
 
@@ -22,6 +24,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <cstdio>
 #include <functional>
 
@@ -122,6 +125,45 @@ struct UpdateHosts {
     QString silent;   ///< manifest address of a host that never answers
     QString offering; ///< manifest address of a host that offers a newer release
 };
+
+const QString kRiyadhRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01");
+
+/// Joins the demo's Riyadh room with one of its member accounts, as the join window would.
+std::optional<JoinResponse> joinAsMember(Stage& stage, const QString& name, const QString& password) {
+    JoinApi api(stage.context.http());
+    std::optional<Result<JoinResponse>> answer;
+    QObject receiver;
+    QCoro::connect(api.join(kRiyadhRoom, JoinRequest{JoinChoice::Member,
+                                                     name,
+                                                     password,
+                                                     {},
+                                                     QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                     QUuid::createUuid().toString(QUuid::WithoutBraces)}),
+                   &receiver, [&answer](const Result<JoinResponse>& r) { answer = r; });
+    if (!waitUntil([&] { return answer.has_value(); }) || !*answer)
+        return std::nullopt;
+    return **answer;
+}
+
+/// Opens the room window for a session through the main window and waits for its page.
+RoomWindow* openRoom(Stage& stage, const JoinResponse& session) {
+    if (!stage.context.roomHandover().openRoomWindow(session, 3))
+        return nullptr;
+    RoomWindow* room = nullptr;
+    waitUntil([&] {
+        OpenWindow* open = stage.windows.find(labelFor({WindowKind::Room, session.roomId}));
+        stage.subject = open ? open->window : nullptr;
+        QQmlEngine* engine = stage.subject ? qmlEngine(stage.subject->contentItem()) : nullptr;
+        const QQuickItem* page =
+            stage.subject ? findObject<QQuickItem>(stage.subject->contentItem(), QStringLiteral("roomPage"))
+                          : nullptr;
+        room = page && engine
+                   ? engine->singletonInstance<RoomWindow*>(qmlTypeId("Tarnwick.Room", 1, 0, "RoomWindow"))
+                   : nullptr;
+        return room != nullptr;
+    });
+    return room;
+}
 
 const QList<Scene>& scenes() {
     static const QList<Scene> all{
@@ -226,35 +268,26 @@ const QList<Scene>& scenes() {
                  return stage.subject && stage.subject->isVisible();
              });
          }},
+        {QStringLiteral("room-people"),
+         [](Stage& stage) {
+             const auto session =
+                 joinAsMember(stage, QStringLiteral("member2"), QStringLiteral("memberpass2"));
+             RoomWindow* room = session ? openRoom(stage, *session) : nullptr;
+             return room && waitUntil([&] {
+                        return room->hub()->status() == RoomHub::Status::Connected &&
+                               room->hub()->participantModel()->rowCount() > 1;
+                    });
+         }},
         {QStringLiteral("room-ended"),
          [](Stage& stage) {
-             const JoinResponse session{
-                 .sessionToken = QStringLiteral("ended-session"),
-                 .expiresAt = QDateTime::currentMSecsSinceEpoch() + 3'600'000,
-                 .roomId = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01"),
-                 .roomTitle = QStringLiteral("Riyadh Nights"),
-                 .identity = {QStringLiteral("3b241101-e2bb-4255-8caf-4136c566a962"), QStringLiteral("Sam"),
-                              JoinMode::Guest, std::nullopt, false},
-             };
-             if (!stage.context.roomHandover().openRoomWindow(session, 3))
+             // The same account joining again ends the first session, as signing in elsewhere does.
+             const auto session =
+                 joinAsMember(stage, QStringLiteral("member"), QStringLiteral("memberpass1"));
+             RoomWindow* room = session ? openRoom(stage, *session) : nullptr;
+             if (!room || !waitUntil([&] { return room->hub()->status() == RoomHub::Status::Connected; }))
                  return false;
-             RoomWindow* room = nullptr;
-             if (!waitUntil([&] {
-                     OpenWindow* open = stage.windows.find(labelFor({WindowKind::Room, session.roomId}));
-                     stage.subject = open ? open->window : nullptr;
-                     QQmlEngine* engine = stage.subject ? qmlEngine(stage.subject->contentItem()) : nullptr;
-                     const QQuickItem* page = stage.subject
-                                                  ? findObject<QQuickItem>(stage.subject->contentItem(),
-                                                                           QStringLiteral("roomPage"))
-                                                  : nullptr;
-                     room = page && engine ? engine->singletonInstance<RoomWindow*>(
-                                                 qmlTypeId("Tarnwick.Room", 1, 0, "RoomWindow"))
-                                           : nullptr;
-                     return room != nullptr;
-                 }))
-                 return false;
-             room->end(QStringLiteral("SIGNED_IN_ELSEWHERE"));
-             return true;
+             return joinAsMember(stage, QStringLiteral("member"), QStringLiteral("memberpass1")) &&
+                    waitUntil([&] { return room->state() == RoomWindow::State::Ended; });
          }},
         {QStringLiteral("splash"),
          [](Stage& stage) {

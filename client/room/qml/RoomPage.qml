@@ -73,6 +73,7 @@ Item {
                         Layout.fillWidth: true
                         text: person.name
                         elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
                         color: person.rankStyle.nameColour
                         font.bold: person.rankStyle.boldName
                     }
