@@ -330,12 +330,18 @@ private slots:
         QCOMPARE(h.rows(), (QStringList{kMeId, kAmal, kBasel, kCyrus}));
 
         // A leave of someone unlisted removes nothing and names nobody.
-        QSignalSpy left(h.hub.get(), &RoomHub::hubRoomLeft);
+        std::vector<std::optional<Participant>> left;
+        QObject::connect(
+            h.hub.get(), &RoomHub::hubRoomLeft, h.hub.get(),
+            [&](const QString&, const std::optional<Participant>& listed) { left.push_back(listed); });
         h.event("RoomLeft", withRoom({{"participantId", kVote}}));
-        QVERIFY(!left.takeFirst().at(1).value<std::optional<Participant>>().has_value());
+        QCOMPARE(left.size(), 1u);
+        QVERIFY(!left.back().has_value());
         QCOMPARE(h.ids().size(), 4);
         h.event("RoomLeft", withRoom({{"participantId", kBasel}}));
-        QCOMPARE(left.takeFirst().at(1).value<std::optional<Participant>>()->name, QStringLiteral("basel"));
+        QCOMPARE(left.size(), 2u);
+        QVERIFY(left.back().has_value());
+        QCOMPARE(left.back()->name, QStringLiteral("basel"));
         QCOMPARE(h.rows(), (QStringList{kMeId, kAmal, kCyrus}));
 
         h.event("HandRaised", withRoom({{"participantId", kCyrus}, {"raisedAt", kTime}}));
@@ -373,6 +379,27 @@ private slots:
         QVERIFY(h.load({participant(kAmal, "Amal", "ADMIN")}));
         QCOMPARE(reset.size(), 1);
         QCOMPARE(h.rows(), QStringList{kAmal});
+    }
+
+    void aReloadInFlightDoesNotUndoAnEvent() {
+        Hub h;
+        QVERIFY(h.load({participant(kAmal, "Amal")}));
+        const QString route = h.route("GET", "/participants");
+        h.parts.server.hold(route);
+        // The answer already on its way was made before Cyrus came; the next one knows him.
+        h.answerParticipants({participant(kAmal, "Amal")});
+        h.answerParticipants({participant(kAmal, "Amal"), participant(kCyrus, "Cyrus")});
+        h.hub->reloadParticipants();
+        QTRY_COMPARE_WITH_TIMEOUT(h.parts.server.heldCount(), 1, 5000);
+        h.event("RoomJoined", withRoom({{"participant", participant(kCyrus, "Cyrus")}}));
+        QCOMPARE(h.ids(), (QStringList{kAmal, kCyrus}));
+        QTRY_COMPARE_WITH_TIMEOUT(h.parts.server.heldCount(), 2, 5000);
+        QSignalSpy reloaded(h.hub->participantModel(), &QAbstractItemModel::modelReset);
+        h.parts.server.release();
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(h.ids(), (QStringList{kAmal, kCyrus}));
+        QCOMPARE(reloaded.size(), 1);
+        QCOMPARE(h.parts.server.count(route), 3);
     }
 
     void theModelMovesRowsInsteadOfResetting_data() {

@@ -116,12 +116,14 @@ private slots:
         QVERIFY(!alpha->hasEnded());
 
         // Someone else joins by REST, then connects.
-        QSignalSpy joined(alpha.hub.get(), &RoomHub::hubRoomJoined);
+        std::vector<std::pair<QString, bool>> joined;
+        QObject::connect(alpha.hub.get(), &RoomHub::hubRoomJoined, alpha.hub.get(),
+                         [&](const Participant& p, bool newcomer) { joined.emplace_back(p.id, newcomer); });
         const QJsonObject bravoJoin = f->joinGuest(QStringLiteral("Bravo"));
         const QString bravoId = ServiceFixture::idOf(bravoJoin);
-        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kHubNetworkWaitMs);
-        QCOMPARE(joined.front().at(0).value<Participant>().id, bravoId);
-        QVERIFY(joined.front().at(1).toBool()); // a newcomer
+        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1u, kHubNetworkWaitMs);
+        QCOMPARE(joined.front().first, bravoId);
+        QVERIFY(joined.front().second); // a newcomer
         QVERIFY(alpha.lists(bravoId));
         HubClient bravo(hubOptions(alpha->hubAddress(QUrl(f->base())), ServiceFixture::tokenOf(bravoJoin),
                                    {HubTransportType::WebSockets}),
@@ -129,21 +131,28 @@ private slots:
         QVERIFY(settled(bravo->start())->has_value());
 
         // Their line reaches this window.
-        QSignalSpy lines(alpha.hub.get(), &RoomHub::hubRoomMessage);
+        std::vector<ChatMessage> lines;
+        QObject::connect(alpha.hub.get(), &RoomHub::hubRoomMessage, alpha.hub.get(),
+                         [&](const ChatMessage& m) { lines.push_back(m); });
         const QJsonObject line{{"text", "Hello from Bravo"},
                                {"style", QJsonObject{{"bold", true}, {"color", "#00ff00"}, {"size", 18}}}};
         QVERIFY(settled(bravo->invoke(QStringLiteral("SendMessage"), {line}))->has_value());
-        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, kHubNetworkWaitMs);
-        const ChatMessage heard = lines.front().front().value<ChatMessage>();
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1u, kHubNetworkWaitMs);
+        const ChatMessage heard = lines.front();
         QCOMPARE(heard.sender.id, bravoId);
         QCOMPARE(heard.style, (ChatTextStyle{.bold = true, .color = "#00ff00", .size = 18}));
 
         // They leave.
-        QSignalSpy left(alpha.hub.get(), &RoomHub::hubRoomLeft);
+        std::vector<std::pair<QString, std::optional<Participant>>> left;
+        QObject::connect(alpha.hub.get(), &RoomHub::hubRoomLeft, alpha.hub.get(),
+                         [&](const QString& id, const std::optional<Participant>& listed) {
+                             left.emplace_back(id, listed);
+                         });
         QCOMPARE(f->api("POST", roomPath("/leave"), {}, ServiceFixture::tokenOf(bravoJoin)).status / 100, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, kHubNetworkWaitMs);
-        QCOMPARE(left.front().at(0).toString(), bravoId);
-        QCOMPARE(left.front().at(1).value<std::optional<Participant>>()->name, QStringLiteral("Bravo"));
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1u, kHubNetworkWaitMs);
+        QCOMPARE(left.front().first, bravoId);
+        QVERIFY(left.front().second.has_value());
+        QCOMPARE(left.front().second->name, QStringLiteral("Bravo"));
         QVERIFY(!alpha.lists(bravoId));
         bravo->stop();
     }
@@ -151,15 +160,17 @@ private slots:
     void chatRoundTrip() {
         Window alpha(*f, f->joinGuest(QStringLiteral("Alpha")));
         QVERIFY(enter(alpha));
-        QSignalSpy lines(alpha.hub.get(), &RoomHub::hubRoomMessage);
+        std::vector<ChatMessage> lines;
+        QObject::connect(alpha.hub.get(), &RoomHub::hubRoomMessage, alpha.hub.get(),
+                         [&](const ChatMessage& m) { lines.push_back(m); });
         const auto reply = settled(alpha->sendMessage(QStringLiteral("مرحبا"), kStyle));
         QVERIFY(reply && reply->has_value());
         const ChatMessage& sent = **reply;
         QCOMPARE(sent.text, QStringLiteral("مرحبا"));
         QCOMPARE(sent.sender.id, alpha.store.meId());
         QCOMPARE(sent.roomId.toLower(), alpha->roomId().toLower());
-        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, kHubNetworkWaitMs);
-        QCOMPARE(lines.front().front().value<ChatMessage>(), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1u, kHubNetworkWaitMs);
+        QCOMPARE(lines.front(), sent);
 
         // A refusal carries the service's code and its message.
         const auto refused = settled(alpha->sendPrivate(alpha.store.meId(), QString(), kStyle));

@@ -255,6 +255,7 @@ void RoomHub::teardown() {
     if (m_connection)
         m_connection->stop();
     ++m_participantsLoad;
+    m_participantsLoading = false;
     ++m_voiceLoad;
     ++m_lockLoad;
     if (m_participants) {
@@ -340,14 +341,20 @@ void RoomHub::ownSpeakerMutedChanged() {
     startOwned(this, RoomApi(m_context.http).setSpeakerMuted(m_roomId, token(), muted));
 }
 
-// ---- loads
+// ---- loads (none once the session has ended: its token no longer opens anything)
 
 void RoomHub::reloadParticipants() {
+    if (m_ended)
+        return;
     const quint64 load = ++m_participantsLoad;
+    m_participantsLoading = true;
     startOwned(this, RoomApi(m_context.http).participants(m_roomId, token()),
                [this, load](const Result<QList<Participant>>& answer) {
+                   if (load != m_participantsLoad)
+                       return;
+                   m_participantsLoading = false;
                    // A failed load keeps what there was until the next one.
-                   if (load != m_participantsLoad || !answer)
+                   if (!answer)
                        return;
                    m_participants = *answer;
                    publishParticipants(true);
@@ -355,6 +362,8 @@ void RoomHub::reloadParticipants() {
 }
 
 void RoomHub::reloadVoiceSettings() {
+    if (m_ended)
+        return;
     const quint64 load = ++m_voiceLoad;
     startOwned(this,
                m_context.http.get(roomPath(u"rooms.voiceSettings", m_roomId), &VoiceSettings::read,
@@ -368,6 +377,8 @@ void RoomHub::reloadVoiceSettings() {
 }
 
 void RoomHub::reloadLock() {
+    if (m_ended)
+        return;
     const quint64 load = ++m_lockLoad;
     startOwned(this,
                m_context.http.get(roomPath(u"rooms.lock", m_roomId), &RoomLock::read,
@@ -381,6 +392,8 @@ void RoomHub::reloadLock() {
 }
 
 void RoomHub::reloadRoomSettings() {
+    if (m_ended)
+        return;
     m_context.queries.refetch(roomSettingsKey(m_roomId));
 }
 
@@ -392,8 +405,12 @@ template <class F> void RoomHub::editParticipants(F&& edit) {
         return;
     const QList<Participant> before = *m_participants;
     edit(*m_participants);
-    if (*m_participants != before)
-        publishParticipants();
+    if (*m_participants == before)
+        return;
+    publishParticipants();
+    // An answer on its way may predate this change: ask again, so the list that lands has it.
+    if (m_participantsLoading)
+        reloadParticipants();
 }
 
 void RoomHub::publishParticipants(bool reload) {

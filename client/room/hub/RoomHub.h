@@ -128,7 +128,7 @@ public:
     /// SetTyping, only while connected; its outcome is not awaited.
     Q_INVOKABLE void setTyping(bool typing);
 
-    // Reloads asked for by other features.
+    // Reloads asked for by other features; nothing once the session has ended.
     void reloadParticipants();
     void reloadVoiceSettings();
     void reloadLock();
@@ -236,6 +236,7 @@ private:
     ParticipantListModel m_model;
     // Each load answers only if no later one (or a teardown) came after it.
     quint64 m_participantsLoad = 0;
+    bool m_participantsLoading = false;
     quint64 m_voiceLoad = 0;
     quint64 m_lockLoad = 0;
 
