@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -35,51 +34,11 @@ Item {
             }
         }
 
-        ListView {
-            id: people
+        ParticipantList {
             objectName: "people"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: Theme.space1
             model: RoomWindow.hub.participantModel
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Rectangle {
-                id: person
-                required property string name
-                required property int displayRank
-                required property int avatarIndex
-                required property int status
-                required property bool isMe
-                width: people.width
-                height: Theme.controlMd
-                radius: Theme.radiusSm
-                color: person.isMe ? Theme.muted : "transparent"
-
-                readonly property RankStyle rankStyle: RankStyle { rank: person.displayRank }
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: Theme.space3
-                    anchors.rightMargin: Theme.space3
-                    spacing: Theme.space3
-                    AvatarDisc {
-                        Layout.preferredWidth: Theme.iconLg
-                        Layout.preferredHeight: Theme.iconLg
-                        avatarIndex: person.avatarIndex
-                    }
-                    RankIcon { rank: person.displayRank }
-                    Text {
-                        Layout.fillWidth: true
-                        text: person.name
-                        elide: Text.ElideRight
-                        horizontalAlignment: Text.AlignLeft
-                        color: person.rankStyle.nameColour
-                        font.bold: person.rankStyle.boldName
-                    }
-                    PresenceBadge { status: person.status }
-                }
-            }
         }
     }
 
