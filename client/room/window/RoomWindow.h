@@ -7,8 +7,8 @@
 #include "room/session/RoomSessionStore.h"
 
 #include <QObject>
-#include <memory>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 class QQmlEngine;
 class QJSEngine;
