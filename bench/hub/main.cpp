@@ -3,6 +3,7 @@
 // record reader, the message decoder and the hub (validation, room check, room state), in a room
 // window's setting with the participant list loaded; in the same run, the official JavaScript
 // client's JSON hub protocol parsing the same frames in Node, as the reference.
+#include "Floors.h"
 #include "Stream.h"
 #include "foundation/http/HttpClient.h"
 #include "foundation/i18n/Translator.h"
@@ -303,6 +304,22 @@ int main(int argc, char* argv[]) {
     if (!client)
         return 1;
     print("Client read+validate+apply", *client);
+
+    // Parsing alone, record by record: how much of the above the JSON parser takes, and what another
+    // parser would leave for the rest.
+    QList<QByteArray> records;
+    for (const QByteArray& frame : stream.frames) {
+        for (const QByteArray& record : frame.split(signalr::kRecordSeparator)) {
+            if (!record.isEmpty())
+                records << record;
+        }
+    }
+    const bench::ParseFloors floors = bench::measureParseFloors(records, rounds);
+    std::printf("%-28s %8.0f ns/event\n", "  of which Qt's JSON parse", floors.qt);
+    if (floors.simdjson)
+        std::printf("%-28s %8.0f ns/event\n", "  simdjson parse alone", *floors.simdjson);
+    if (floors.simdjsonToQt)
+        std::printf("%-28s %8.0f ns/event\n", "  simdjson + QJsonValue tree", *floors.simdjsonToQt);
     if (options.isSet(QStringLiteral("no-reference")))
         return 0;
 

@@ -75,6 +75,22 @@ template <class T>
         (void)co_await api.setSpeakerMuted(roomId, token, true);
 }
 
+// Ids are UUIDs, whose letters are ASCII: folding those is the whole case-insensitive match.
+bool sameId(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t lower = x | 0x20;
+        if (x >= 0x80 || lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
+}
+
 QJsonObject lineJson(const QString& text, const ChatTextStyle& style) {
     return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("style"), style.toJson()}};
 }
@@ -183,10 +199,22 @@ template <class Record, auto Apply> void RoomHub::receive(const QString& event, 
 }
 
 bool RoomHub::isThisRoom(const QString& roomId) const {
-    return roomId.compare(m_roomId, Qt::CaseInsensitive) == 0;
+    return sameId(roomId, m_roomId);
 }
 
 void RoomHub::handleEvent(const QString& event, const QJsonArray& arguments) {
+    // The service spells the names as listed; any other spelling still finds its receiver.
+    static const QHash<QString, std::size_t> exact = [] {
+        QHash<QString, std::size_t> byName;
+        for (std::size_t i = 0; i < receivers().size(); ++i)
+            byName.insert(receivers()[i].first, i);
+        return byName;
+    }();
+    if (const auto found = exact.constFind(event); found != exact.cend()) {
+        const auto& [name, receiver] = receivers()[*found];
+        (this->*receiver)(name, arguments);
+        return;
+    }
     for (const auto& [name, receiver] : receivers()) {
         if (name.compare(event, Qt::CaseInsensitive) == 0) {
             (this->*receiver)(name, arguments);
@@ -260,7 +288,7 @@ void RoomHub::teardown() {
     ++m_lockLoad;
     if (m_participants) {
         m_participants.reset();
-        publishParticipants(true);
+        publishParticipants();
     }
     if (m_voiceSettings) {
         m_voiceSettings.reset();
@@ -316,13 +344,7 @@ void RoomHub::ownStatusChanged() {
     if (!m_connection || m_ended || status == m_seenStatus)
         return;
     m_seenStatus = status;
-    const QString me = m_context.session.meId();
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == me)
-                p.status = status;
-        }
-    });
+    editParticipant(m_context.session.meId(), [&](Participant& p) { p.status = status; });
     startOwned(this, RoomApi(m_context.http).setStatus(m_roomId, token(), status));
 }
 
@@ -331,13 +353,7 @@ void RoomHub::ownSpeakerMutedChanged() {
     if (!m_connection || m_ended || muted == m_seenSpeakerMuted)
         return;
     m_seenSpeakerMuted = muted;
-    const QString me = m_context.session.meId();
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == me)
-                p.isSpeakerMuted = muted;
-        }
-    });
+    editParticipant(m_context.session.meId(), [&](Participant& p) { p.isSpeakerMuted = muted; });
     startOwned(this, RoomApi(m_context.http).setSpeakerMuted(m_roomId, token(), muted));
 }
 
@@ -357,7 +373,7 @@ void RoomHub::reloadParticipants() {
                    if (!answer)
                        return;
                    m_participants = *answer;
-                   publishParticipants(true);
+                   publishParticipants();
                });
 }
 
@@ -399,25 +415,44 @@ void RoomHub::reloadRoomSettings() {
 
 // ---- participant list
 
-template <class F> void RoomHub::editParticipants(F&& edit) {
+template <class F> void RoomHub::editParticipants(F&& change) {
     // Nothing to edit before the first load: the load brings the service's view.
     if (!m_participants)
         return;
-    const QList<Participant> before = *m_participants;
-    edit(*m_participants);
-    if (*m_participants == before)
-        return;
-    publishParticipants();
+    bool changed = false;
+    for (qsizetype i = 0; i < m_participants->size(); ++i) {
+        std::optional<Participant> next = change(std::as_const(*m_participants)[i]);
+        if (!next || *next == m_participants->at(i))
+            continue;
+        (*m_participants)[i] = *next;
+        m_model.put(*next);
+        changed = true;
+    }
+    if (changed)
+        participantsEdited(false);
+}
+
+template <class F> void RoomHub::editParticipant(const QString& id, F&& edit) {
+    editParticipants([&](const Participant& p) -> std::optional<Participant> {
+        if (p.id != id)
+            return std::nullopt;
+        Participant next = p;
+        edit(next);
+        return next;
+    });
+}
+
+void RoomHub::participantsEdited(bool mutesChanged) {
+    if (mutesChanged)
+        recomputeMutes();
+    emit participantsChanged();
     // An answer on its way may predate this change: ask again, so the list that lands has it.
     if (m_participantsLoading)
         reloadParticipants();
 }
 
-void RoomHub::publishParticipants(bool reload) {
-    if (reload)
-        m_model.reset(m_participants);
-    else
-        m_model.update(m_participants);
+void RoomHub::publishParticipants() {
+    m_model.reset(m_participants);
     recomputeMutes();
     emit participantsChanged();
 }
@@ -427,69 +462,61 @@ void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
     const bool newcomer = !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) {
         return p.id == id;
     });
-    if (newcomer)
-        editParticipants([&](QList<Participant>& list) { list.append(event.participant); });
+    if (newcomer && m_participants) {
+        m_participants->append(event.participant);
+        m_model.put(event.participant);
+        participantsEdited(event.participant.isMuted);
+    }
     emit hubRoomJoined(event.participant, newcomer);
 }
 
 void RoomHub::onRoomLeft(const ParticipantEvent& event) {
     std::optional<Participant> listed;
-    editParticipants([&](QList<Participant>& list) {
-        const auto found = std::ranges::find(list, event.participantId, &Participant::id);
-        if (found != list.end()) {
+    if (m_participants) {
+        const auto found = std::ranges::find(*m_participants, event.participantId, &Participant::id);
+        if (found != m_participants->end()) {
             listed = *found;
-            list.erase(found);
+            m_participants->erase(found);
+            if (std::ranges::none_of(*m_participants,
+                                     [&](const Participant& p) { return p.id == event.participantId; }))
+                m_model.remove(event.participantId);
+            participantsEdited(listed->isMuted);
         }
-    });
+    }
     dropTyping(event.participantId);
     emit hubRoomLeft(event.participantId, listed);
 }
 
 void RoomHub::onHandRaised(const HandRaisedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.handRaisedAt = event.raisedAt;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.handRaisedAt = event.raisedAt; });
     emit hubHandRaised(event);
 }
 
 void RoomHub::onHandLowered(const ParticipantEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.handRaisedAt.reset();
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.handRaisedAt.reset(); });
     emit hubHandLowered(event);
 }
 
 void RoomHub::onSpeakersChanged(const SpeakersChangedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list)
-            p.isSpeaker = event.speakers.contains(p.id, Qt::CaseInsensitive);
+    editParticipants([&](const Participant& p) -> std::optional<Participant> {
+        const bool speaker =
+            std::ranges::any_of(event.speakers, [&](const QString& id) { return sameId(id, p.id); });
+        if (p.isSpeaker == speaker)
+            return std::nullopt;
+        Participant next = p;
+        next.isSpeaker = speaker;
+        return next;
     });
     emit hubSpeakersChanged(event);
 }
 
 void RoomHub::onParticipantStatusChanged(const ParticipantStatusChangedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.status = event.status;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.status = event.status; });
     emit hubParticipantStatusChanged(event);
 }
 
 void RoomHub::onParticipantSpeakerMuted(const ParticipantSpeakerMutedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.isSpeakerMuted = event.muted;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.isSpeakerMuted = event.muted; });
     emit hubParticipantSpeakerMuted(event);
 }
 
@@ -565,7 +592,7 @@ QStringList RoomHub::typingIds() const {
 
 void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
     const QString& id = event.participantId;
-    if (id.compare(m_context.session.meId(), Qt::CaseInsensitive) == 0)
+    if (sameId(id, m_context.session.meId()))
         return;
     if (!event.typing) {
         dropTyping(id);

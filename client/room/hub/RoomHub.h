@@ -217,8 +217,14 @@ private:
     void ownStatusChanged();
     void ownSpeakerMutedChanged();
 
-    template <class F> void editParticipants(F&& edit);
-    void publishParticipants(bool reload = false);
+    /// `change(const Participant&)` answers what a listed participant becomes, or none to keep them.
+    template <class F> void editParticipants(F&& change);
+    /// `edit(Participant&)` on every listed participant with that id.
+    template <class F> void editParticipant(const QString& id, F&& edit);
+    /// After a change made here: announces it, and asks again if a load is under way.
+    void participantsEdited(bool mutesChanged);
+    /// A whole new list (or none): the model starts over.
+    void publishParticipants();
     void recomputeMutes();
     void dropTyping(const QString& participantId);
 
