@@ -23,7 +23,8 @@ double medianNsPerRecord(qsizetype records, int rounds, const std::function<qsiz
         QElapsedTimer clock;
         clock.start();
         const qsizetype read = pass();
-        values.push_back(static_cast<double>(clock.nsecsElapsed()) / static_cast<double>(std::max(read, records)));
+        values.push_back(static_cast<double>(clock.nsecsElapsed()) /
+                         static_cast<double>(std::max(read, records)));
     }
     std::ranges::sort(values);
     return values[values.size() / 2];

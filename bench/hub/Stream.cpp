@@ -14,12 +14,12 @@ namespace tarnwick::bench {
 namespace {
 
 const std::array<QStringView, 16> kArabicNames{
-    u"ليلى", u"أمل", u"باسل", u"سارة", u"يوسف", u"نور", u"خالد", u"مريم",
-    u"عمر", u"هالة", u"زياد", u"رنا", u"طارق", u"جود", u"فارس", u"سلمى",
+    u"ليلى", u"أمل",  u"باسل", u"سارة", u"يوسف", u"نور", u"خالد", u"مريم",
+    u"عمر",  u"هالة", u"زياد", u"رنا",  u"طارق", u"جود", u"فارس", u"سلمى",
 };
 const std::array<QStringView, 12> kLatinNames{
-    u"Amal_88", u"Basel", u"Cyrus", u"dina.k", u"EvenStar", u"Farah", u"ghost_rider", u"Hind",
-    u"Idris", u"JoJo", u"Karim_DXB", u"Lina",
+    u"Amal_88",     u"Basel", u"Cyrus", u"dina.k", u"EvenStar",  u"Farah",
+    u"ghost_rider", u"Hind",  u"Idris", u"JoJo",   u"Karim_DXB", u"Lina",
 };
 const std::array<QStringView, 18> kArabicLines{
     u"مساء الخير يا جماعة",
@@ -62,8 +62,10 @@ const std::array<QStringView, 16> kEnglishLines{
 const std::array<QStringView, 14> kEmoji{
     u"😂", u"❤️", u"🌹", u"👍", u"🙏", u"😊", u"🔥", u"🎶", u"😎", u"🤣", u"💐", u"☕", u"🇸🇦", u"👋🏽",
 };
-const std::array<QStringView, 7> kColours{u"", u"", u"#1e88e5", u"#d81b60", u"#43a047", u"#8e24aa", u"#f4511e"};
-const std::array<QStringView, 6> kStatuses{u"AVAILABLE", u"AWAY", u"BUSY", u"ON_PHONE", u"EATING", u"SLEEPING"};
+const std::array<QStringView, 7> kColours{u"",        u"",        u"#1e88e5", u"#d81b60",
+                                          u"#43a047", u"#8e24aa", u"#f4511e"};
+const std::array<QStringView, 6> kStatuses{u"AVAILABLE", u"AWAY",   u"BUSY",
+                                           u"ON_PHONE",  u"EATING", u"SLEEPING"};
 const std::array<QStringView, 5> kRanks{u"MEMBER", u"MEMBER", u"MEMBER", u"ADMIN", u"MASTER"};
 
 class Generator {
@@ -82,7 +84,9 @@ private:
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
-    template <class List> auto pick(const List& list) { return list[static_cast<std::size_t>(below(int(list.size())))]; }
+    template <class List> auto pick(const List& list) {
+        return list[static_cast<std::size_t>(below(int(list.size())))];
+    }
 
     QString uuid();
     QString now() const {
@@ -145,7 +149,8 @@ Generator::Person Generator::newPerson() {
         {QStringLiteral("joinedAt"), now()},
         {QStringLiteral("isMuted"), muted},
         {QStringLiteral("mutedUntil"),
-         muted ? QJsonValue(QDateTime::fromMSecsSinceEpoch(m_time + 3'600'000, Qt::UTC).toString(Qt::ISODateWithMs))
+         muted ? QJsonValue(
+                     QDateTime::fromMSecsSinceEpoch(m_time + 3'600'000, Qt::UTC).toString(Qt::ISODateWithMs))
                : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("isSpeaker"), false},
         {QStringLiteral("handRaisedAt"), QJsonValue(QJsonValue::Null)},
@@ -177,7 +182,8 @@ QString Generator::chatText() {
 }
 
 void Generator::emitEvent(const QString& target, const QJsonObject& payload) {
-    m_pendingFrame << signalr::encodeMessage(signalr::Invocation{std::nullopt, target, QJsonArray{payload}, {}});
+    m_pendingFrame << signalr::encodeMessage(
+        signalr::Invocation{std::nullopt, target, QJsonArray{payload}, {}});
     ++m_stream.records;
     if (--m_frameLeft > 0)
         return;
@@ -196,23 +202,24 @@ void Generator::chat() {
                   {QStringLiteral("sender"), identity(sender)},
                   {QStringLiteral("text"), chatText()},
                   {QStringLiteral("style"), QJsonObject{{QStringLiteral("bold"), chance(0.15)},
-                                                       {QStringLiteral("color"), pick(kColours).toString()},
-                                                       {QStringLiteral("size"), 12 + 2 * below(5)}}},
+                                                        {QStringLiteral("color"), pick(kColours).toString()},
+                                                        {QStringLiteral("size"), 12 + 2 * below(5)}}},
                   {QStringLiteral("sentAt"), now()},
                   {QStringLiteral("imageId"), QJsonValue(QJsonValue::Null)},
               });
 }
 
 void Generator::typing() {
-    emitEvent(QStringLiteral("ParticipantTyping"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
-                                                              {QStringLiteral("participantId"), someoneElse().id()},
-                                                              {QStringLiteral("typing"), chance(0.7)}});
+    emitEvent(QStringLiteral("ParticipantTyping"),
+              QJsonObject{{QStringLiteral("roomId"), m_roomId},
+                          {QStringLiteral("participantId"), someoneElse().id()},
+                          {QStringLiteral("typing"), chance(0.7)}});
 }
 
 void Generator::join() {
     Person person = newPerson();
-    emitEvent(QStringLiteral("RoomJoined"),
-              QJsonObject{{QStringLiteral("roomId"), m_roomId}, {QStringLiteral("participant"), person.record}});
+    emitEvent(QStringLiteral("RoomJoined"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
+                                                        {QStringLiteral("participant"), person.record}});
     m_inside.push_back(std::move(person));
 }
 
@@ -246,18 +253,19 @@ void Generator::speakers() {
 void Generator::sendSpeakers() {
     for (Person& p : m_inside)
         p.record.insert(QStringLiteral("isSpeaker"), m_speakers.contains(p.id()));
-    emitEvent(QStringLiteral("SpeakersChanged"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
-                                                            {QStringLiteral("speakers"),
-                                                             QJsonArray::fromStringList(m_speakers)}});
+    emitEvent(QStringLiteral("SpeakersChanged"),
+              QJsonObject{{QStringLiteral("roomId"), m_roomId},
+                          {QStringLiteral("speakers"), QJsonArray::fromStringList(m_speakers)}});
 }
 
 void Generator::status() {
     Person& p = someoneElse();
     const QString word = pick(kStatuses).toString();
     p.record.insert(QStringLiteral("status"), word);
-    emitEvent(QStringLiteral("ParticipantStatusChanged"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
-                                                                     {QStringLiteral("participantId"), p.id()},
-                                                                     {QStringLiteral("status"), word}});
+    emitEvent(QStringLiteral("ParticipantStatusChanged"),
+              QJsonObject{{QStringLiteral("roomId"), m_roomId},
+                          {QStringLiteral("participantId"), p.id()},
+                          {QStringLiteral("status"), word}});
 }
 
 void Generator::hand() {

@@ -107,10 +107,10 @@ struct Window {
                                      .roomId = stream.roomId,
                                      .roomTitle = QStringLiteral("Evening chat"),
                                      .identity = {.id = stream.meId,
-                                                   .name = QStringLiteral("Layla"),
-                                                   .mode = JoinMode::Guest,
-                                                   .rank = std::nullopt,
-                                                   .isMasterGirl = false}},
+                                                  .name = QStringLiteral("Layla"),
+                                                  .mode = JoinMode::Guest,
+                                                  .rank = std::nullopt,
+                                                  .isMasterGirl = false}},
                         3);
         hub = std::make_unique<RoomHub>(RoomHubContext{.session = store,
                                                        .http = http,
@@ -231,7 +231,8 @@ std::optional<Figures> measureReference(const QString& node, const QString& scri
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(node, {script, file, QString::number(rounds)});
-    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
         std::fprintf(stderr, "The reference did not run: %s %s\n", qPrintable(node), qPrintable(script));
         return std::nullopt;
     }
@@ -265,7 +266,8 @@ int main(int argc, char* argv[]) {
     options.addOption({QStringLiteral("stream"), QStringLiteral("Read the stream from this file instead."),
                        QStringLiteral("file")});
     options.addOption({QStringLiteral("write-stream"),
-                       QStringLiteral("Write the generated stream to this file and stop."), QStringLiteral("file")});
+                       QStringLiteral("Write the generated stream to this file and stop."),
+                       QStringLiteral("file")});
     options.addOption({QStringLiteral("node"), QStringLiteral("The Node executable."), QStringLiteral("path"),
                        QStringLiteral("node")});
     options.addOption({QStringLiteral("reference"), QStringLiteral("The reference script."),
@@ -297,8 +299,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const int rounds = std::max(1, options.value(QStringLiteral("runs")).toInt());
-    std::printf("Hub events: %d rounds of %d records (%lld bytes of frames), load %s\n", rounds, stream.records,
-                static_cast<long long>(file.size()), qPrintable(loadAverage()));
+    std::printf("Hub events: %d rounds of %d records (%lld bytes of frames), load %s\n", rounds,
+                stream.records, static_cast<long long>(file.size()), qPrintable(loadAverage()));
 
     const std::optional<Figures> client = measureClient(stream, rounds);
     if (!client)

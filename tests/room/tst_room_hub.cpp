@@ -424,10 +424,9 @@ private slots:
                           participant(kMeId, "Layla")}
             << QStringList{kCyrus, kAmal, kMeId};
         QTest::newRow("newcomers land in their places")
-            << three
-            << QJsonArray{participant(kAmal, "Amal"), participant(kBasel, "Basel"), participant(kCyrus, "Cyrus"),
-                          participant(kMeId, "bushra"), participant(kVote, "Zaid", "ADMIN"),
-                          participant(kMessage, "zed")}
+            << three << QJsonArray{participant(kAmal, "Amal"),          participant(kBasel, "Basel"),
+                                   participant(kCyrus, "Cyrus"),        participant(kMeId, "bushra"),
+                                   participant(kVote, "Zaid", "ADMIN"), participant(kMessage, "zed")}
             << QStringList{kVote, kAmal, kBasel, kMeId, kCyrus, kMessage};
         QTest::newRow("a change that keeps the place")
             << three

@@ -36,9 +36,8 @@ int ParticipantListModel::find(const QString& id) const {
 int ParticipantListModel::slotFor(const Participant& participant, int skip) const {
     // The rows are in order (the skipped one too, with its old values), so the rows that come
     // before it are a prefix.
-    const auto end = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](const Participant& row) {
-        return before(row, participant);
-    });
+    const auto end = std::partition_point(m_rows.cbegin(), m_rows.cend(),
+                                          [&](const Participant& row) { return before(row, participant); });
     const auto slot = static_cast<int>(end - m_rows.cbegin());
     return skip >= 0 && skip < slot ? slot - 1 : slot;
 }
@@ -56,8 +55,7 @@ bool ParticipantListModel::putRow(const Participant& p) {
     if (old == p)
         return false;
     // Everything but the place may have changed; the place only when the rank or name did.
-    const bool placed =
-        old.name == p.name && listOrder(old.displayRank()) == listOrder(p.displayRank());
+    const bool placed = old.name == p.name && listOrder(old.displayRank()) == listOrder(p.displayRank());
     const int slot = placed ? row : slotFor(p, row);
     if (slot != row) {
         beginMoveRows({}, row, row, {}, slot > row ? slot + 1 : slot);
