@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
@@ -156,6 +157,42 @@ Feed feed(const bench::HubStream& stream, RoomHub& hub) {
     return out;
 }
 
+// Where the time goes, record by record: the message decoder (with its JSON parse) and the hub
+// (payload validation, room check, state), by event. Timing each record adds its own small cost.
+void printByEvent(const bench::HubStream& stream, RoomHub& hub) {
+    struct Cost {
+        int count = 0;
+        qint64 decodeNs = 0;
+        qint64 hubNs = 0;
+    };
+    std::map<QString, Cost> costs;
+    signalr::RecordReader reader;
+    QElapsedTimer clock;
+    for (const QByteArray& frame : stream.frames) {
+        reader.append(frame);
+        while (std::optional<QByteArray> record = reader.next()) {
+            clock.start();
+            signalr::Decoded<signalr::HubMessage> message = signalr::decodeMessage(*record);
+            const qint64 decoded = clock.nsecsElapsed();
+            auto* call = message ? std::get_if<signalr::Invocation>(&*message) : nullptr;
+            if (!call)
+                continue;
+            clock.start();
+            hub.handleEvent(call->target, call->arguments);
+            Cost& cost = costs[call->target];
+            cost.hubNs += clock.nsecsElapsed();
+            cost.decodeNs += decoded;
+            ++cost.count;
+        }
+    }
+    std::printf("%-26s %7s %12s %12s\n", "By event", "share", "decode ns", "hub ns");
+    for (const auto& [target, cost] : costs) {
+        std::printf("  %-24s %6.1f%% %12.0f %12.0f\n", qPrintable(target),
+                    100.0 * cost.count / stream.records, static_cast<double>(cost.decodeNs) / cost.count,
+                    static_cast<double>(cost.hubNs) / cost.count);
+    }
+}
+
 double median(std::vector<double> values) {
     std::ranges::sort(values);
     const std::size_t n = values.size();
@@ -180,7 +217,7 @@ QString loadAverage() {
     return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
 }
 
-std::optional<Figures> measureClient(const bench::HubStream& stream, int rounds) {
+std::optional<Figures> measureClient(const bench::HubStream& stream, int rounds, bool byEvent) {
     const QByteArray list = QJsonDocument(stream.participants).toJson(QJsonDocument::Compact);
     ListServer server(list);
     int logLines = 0;
@@ -219,6 +256,11 @@ std::optional<Figures> measureClient(const bench::HubStream& stream, int rounds)
         const Feed fed = feed(stream, *window.hub);
         const qint64 ns = clock.nsecsElapsed();
         figures.rounds.push_back(static_cast<double>(ns) / fed.records);
+    }
+    if (byEvent) {
+        Window window(stream, server.url());
+        if (window.loadParticipants(stream.participants.size()))
+            printByEvent(stream, *window.hub);
     }
     logging::setSink({});
     if (logLines != 0)
@@ -273,6 +315,7 @@ int main(int argc, char* argv[]) {
     options.addOption({QStringLiteral("reference"), QStringLiteral("The reference script."),
                        QStringLiteral("path"), QStringLiteral(TARNWICK_BENCH_HUB_DIR "/parse.mjs")});
     options.addOption({QStringLiteral("no-reference"), QStringLiteral("Measure the client only.")});
+    options.addOption({QStringLiteral("by-event"), QStringLiteral("Also show the client's cost by event.")});
     options.process(app);
 
     bench::HubStream stream;
@@ -302,7 +345,8 @@ int main(int argc, char* argv[]) {
     std::printf("Hub events: %d rounds of %d records (%lld bytes of frames), load %s\n", rounds,
                 stream.records, static_cast<long long>(file.size()), qPrintable(loadAverage()));
 
-    const std::optional<Figures> client = measureClient(stream, rounds);
+    const std::optional<Figures> client =
+        measureClient(stream, rounds, options.isSet(QStringLiteral("by-event")));
     if (!client)
         return 1;
     print("Client read+validate+apply", *client);

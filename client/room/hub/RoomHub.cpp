@@ -278,6 +278,7 @@ void RoomHub::teardown() {
     end(std::nullopt);
     const bool hadTyping = !m_typing.empty();
     m_typing.clear();
+    m_typingExpiry.reset();
     if (hadTyping)
         emit typingChanged();
     if (m_connection)
@@ -597,8 +598,11 @@ void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
     if (!event.typing) {
         dropTyping(id);
     } else {
-        const bool added = !m_typing.contains(id);
-        m_typing[id].start(m_context.scheduler, kTypingMark, [this, id] { dropTyping(id); });
+        // Marks come several a second in a busy room: each only moves its end, and one timer
+        // looks at the earliest end.
+        const auto [mark, added] = m_typing.insert_or_assign(id, m_context.clock.now() + kTypingMark);
+        if (!m_typingExpiry.armed())
+            armTypingExpiry();
         if (added)
             emit typingChanged();
     }
@@ -606,8 +610,30 @@ void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
 }
 
 void RoomHub::dropTyping(const QString& participantId) {
-    if (m_typing.erase(participantId) > 0)
+    if (m_typing.erase(participantId) == 0)
+        return;
+    if (m_typing.empty())
+        m_typingExpiry.reset();
+    emit typingChanged();
+}
+
+void RoomHub::expireTyping() {
+    const std::chrono::milliseconds now = m_context.clock.now();
+    // An end further away than a whole mark means the clock was set back: that mark is done too.
+    const auto erased = std::erase_if(
+        m_typing, [&](const auto& mark) { return mark.second <= now || mark.second - now > kTypingMark; });
+    if (!m_typing.empty())
+        armTypingExpiry();
+    if (erased > 0)
         emit typingChanged();
+}
+
+void RoomHub::armTypingExpiry() {
+    const auto earliest =
+        std::ranges::min_element(m_typing, {}, [](const auto& mark) { return mark.second; });
+    const auto left = earliest->second - m_context.clock.now();
+    m_typingExpiry.start(m_context.scheduler, std::max(left, std::chrono::milliseconds{0}),
+                         [this] { expireTyping(); });
 }
 
 // ---- lock, voice, settings

@@ -227,6 +227,9 @@ private:
     void publishParticipants();
     void recomputeMutes();
     void dropTyping(const QString& participantId);
+    /// Drops the marks that have ended and looks again at the next end.
+    void expireTyping();
+    void armTypingExpiry();
 
     RoomHubContext m_context;
     QNetworkAccessManager m_network;
@@ -249,7 +252,9 @@ private:
     QHash<QString, LiveMute> m_liveMutes;
     MuteMap m_mutes;
     Timer m_muteExpiry;
-    std::map<QString, Timer> m_typing;
+    // Each mark's end on the clock.
+    std::map<QString, std::chrono::milliseconds> m_typing;
+    Timer m_typingExpiry;
 
     // What the service was last told about the user's own presence.
     PresenceStatus m_seenStatus = PresenceStatus::Available;
