@@ -423,6 +423,16 @@ private slots:
             << QJsonArray{participant(kAmal, "Amal", "MEMBER"), participant(kCyrus, "Aaron", "ADMIN"),
                           participant(kMeId, "Layla")}
             << QStringList{kCyrus, kAmal, kMeId};
+        QTest::newRow("newcomers land in their places")
+            << three << QJsonArray{participant(kAmal, "Amal"),          participant(kBasel, "Basel"),
+                                   participant(kCyrus, "Cyrus"),        participant(kMeId, "bushra"),
+                                   participant(kVote, "Zaid", "ADMIN"), participant(kMessage, "zed")}
+            << QStringList{kVote, kAmal, kBasel, kMeId, kCyrus, kMessage};
+        QTest::newRow("a change that keeps the place")
+            << three
+            << QJsonArray{participant(kAmal, "Amal"), participant(kBasel, "Basel", {}, {{"status", "BUSY"}}),
+                          participant(kCyrus, "Cyrus")}
+            << QStringList{kAmal, kBasel, kCyrus};
         QTest::newRow("emptied") << three << QJsonArray{} << QStringList{};
     }
     void theModelMovesRowsInsteadOfResetting() {

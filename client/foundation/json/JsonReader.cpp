@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace tarnwick {
@@ -21,34 +20,94 @@ struct DateTimeParts {
     std::optional<int> offsetSeconds;
 };
 
-// Date, optional time with optional fraction (any length, as .NET sends seven digits), optional offset.
-std::optional<DateTimeParts> parseIsoParts(QStringView text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?(Z|[+-]\d{2}:?\d{2})?)?$)"));
-    const QRegularExpressionMatch match = pattern.match(text.toString());
-    if (!match.hasMatch())
+// Reads `count` ASCII digits at `at`, moving past them.
+std::optional<int> digits(QStringView text, qsizetype& at, int count) {
+    if (at + count > text.size())
         return std::nullopt;
-    const auto number = [&match](int group) {
-        return match.capturedView(group).toInt();
-    };
-    DateTimeParts parts;
-    parts.date = QDate(number(1), number(2), number(3));
-    const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
-    parts.hasTime = match.capturedLength(4) > 0;
-    parts.time = parts.hasTime ? QTime(number(4), number(5), number(6), fraction.toInt()) : QTime(0, 0);
-    if (!parts.date.isValid() || !parts.time.isValid())
-        return std::nullopt;
-    const QStringView offset = match.capturedView(8);
-    if (offset == u"Z") {
-        parts.offsetSeconds = 0;
-    } else if (!offset.isEmpty()) {
-        const QString digits = offset.mid(1).toString().remove(u':');
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.mid(2).toInt();
-        if (hours > 23 || minutes > 59)
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
             return std::nullopt;
-        parts.offsetSeconds = (offset.front() == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+        value = value * 10 + (c - u'0');
     }
+    at += count;
+    return value;
+}
+
+bool take(QStringView text, qsizetype& at, char16_t c) {
+    if (at >= text.size() || text[at].unicode() != c)
+        return false;
+    ++at;
+    return true;
+}
+
+// Date, optional time with optional fraction (any length, as .NET sends seven digits), optional
+// offset: YYYY-MM-DD[(T| )hh:mm[:ss[.f+]][Z|±hh[:]mm]]. Read by hand: every event carries times.
+std::optional<DateTimeParts> parseIsoParts(QStringView text) {
+    qsizetype at = 0;
+    const auto year = digits(text, at, 4);
+    const bool dash1 = take(text, at, u'-');
+    const auto month = digits(text, at, 2);
+    const bool dash2 = take(text, at, u'-');
+    const auto day = digits(text, at, 2);
+    if (!year || !dash1 || !month || !dash2 || !day || !QDate::isValid(*year, *month, *day))
+        return std::nullopt;
+    DateTimeParts parts;
+    parts.date = QDate(*year, *month, *day);
+    parts.time = QTime(0, 0);
+    if (at == text.size())
+        return parts;
+    if (!take(text, at, u'T') && !take(text, at, u' '))
+        return std::nullopt;
+    const auto hour = digits(text, at, 2);
+    const bool colon = take(text, at, u':');
+    const auto minute = digits(text, at, 2);
+    if (!hour || !colon || !minute)
+        return std::nullopt;
+    int second = 0;
+    int ms = 0;
+    if (take(text, at, u':')) {
+        const auto s = digits(text, at, 2);
+        if (!s)
+            return std::nullopt;
+        second = *s;
+        if (take(text, at, u'.')) {
+            // Milliseconds are the first three digits; the rest is finer than a time here holds.
+            const qsizetype first = at;
+            while (at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9') {
+                if (at - first < 3)
+                    ms = ms * 10 + (text[at].unicode() - u'0');
+                ++at;
+            }
+            if (at == first)
+                return std::nullopt;
+            for (qsizetype n = at - first; n < 3; ++n)
+                ms *= 10;
+        }
+    }
+    if (!QTime::isValid(*hour, *minute, second, ms))
+        return std::nullopt;
+    parts.hasTime = true;
+    parts.time = QTime(*hour, *minute, second, ms);
+    if (at == text.size())
+        return parts;
+    if (take(text, at, u'Z')) {
+        parts.offsetSeconds = 0;
+    } else {
+        const char16_t sign = text[at].unicode();
+        if (sign != u'+' && sign != u'-')
+            return std::nullopt;
+        ++at;
+        const auto hours = digits(text, at, 2);
+        take(text, at, u':');
+        const auto minutes = digits(text, at, 2);
+        if (!hours || !minutes || *hours > 23 || *minutes > 59)
+            return std::nullopt;
+        parts.offsetSeconds = (sign == u'-' ? -1 : 1) * (*hours * 3600 + *minutes * 60);
+    }
+    if (at != text.size())
+        return std::nullopt;
     return parts;
 }
 
@@ -58,7 +117,11 @@ std::optional<qint64> parseTimestamp(QStringView text) {
     const std::optional<DateTimeParts> parts = parseIsoParts(text);
     if (!parts || !parts->hasTime || !parts->offsetSeconds)
         return std::nullopt;
-    return QDateTime(parts->date, parts->time, Qt::OffsetFromUTC, *parts->offsetSeconds).toMSecsSinceEpoch();
+    // Plain arithmetic: the same as a QDateTime at that offset, without building one.
+    constexpr qint64 unixEpochDay = 2440588;
+    constexpr qint64 msPerDay = 86'400'000;
+    return (parts->date.toJulianDay() - unixEpochDay) * msPerDay + parts->time.msecsSinceStartOfDay() -
+           qint64(*parts->offsetSeconds) * 1000;
 }
 
 JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems)
@@ -68,19 +131,32 @@ JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector
 JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
                        bool silent)
     : m_value(std::move(value))
-    , m_path(std::move(path))
+    , m_rootPath(std::move(path))
     , m_problems(&problems)
     , m_silent(silent) {
 }
 
-std::vector<PathStep> JsonReader::childPath(PathStep step) const {
-    std::vector<PathStep> path = m_path;
-    path.push_back(std::move(step));
+JsonReader::JsonReader(QJsonValue value, const JsonReader* parent, Step step, bool silent)
+    : m_value(std::move(value))
+    , m_parent(parent)
+    , m_step(step)
+    , m_problems(parent->m_problems)
+    , m_silent(silent) {
+}
+
+std::vector<PathStep> JsonReader::path() const {
+    if (!m_parent)
+        return m_rootPath;
+    std::vector<PathStep> path = m_parent->path();
+    if (const auto* key = std::get_if<QStringView>(&m_step))
+        path.emplace_back(key->toString());
+    else if (const auto* index = std::get_if<qsizetype>(&m_step))
+        path.emplace_back(*index);
     return path;
 }
 
 void JsonReader::fail(QString message) const {
-    m_problems->push_back(SchemaProblem{m_path, std::move(message)});
+    m_problems->push_back(SchemaProblem{path(), std::move(message)});
 }
 
 bool JsonReader::check(bool ok, QString message) const {
@@ -174,7 +250,7 @@ bool JsonReader::expectObject() const {
 JsonReader JsonReader::at(QStringView key) const {
     const bool readable = !m_silent && expectObject();
     const QJsonValue field = readable ? m_value.toObject().value(key) : QJsonValue(QJsonValue::Undefined);
-    return JsonReader(field, childPath(key.toString()), *m_problems, !readable);
+    return JsonReader(field, this, key, !readable);
 }
 
 } // namespace tarnwick

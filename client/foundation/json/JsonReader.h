@@ -13,6 +13,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace tarnwick {
 
@@ -36,12 +37,16 @@ template <class E> using EnumNames = std::span<const std::pair<QStringView, E>>;
 /// Reads one JSON value at a path into C++ values, recording every mismatch as a SchemaProblem
 /// instead of stopping at the first. A read that fails returns a default value, so a record decoder
 /// is straight-line code; the caller looks at the problems once at the end (see decodeJson).
+///
+/// A reader of a key or element refers to the reader it came from and to the key it was given,
+/// and spells out its path only when a problem is recorded: both must outlive it, as they do in a
+/// decoder's straight-line reads.
 class JsonReader {
 public:
     JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems);
 
     const QJsonValue& value() const { return m_value; }
-    const std::vector<PathStep>& path() const { return m_path; }
+    std::vector<PathStep> path() const;
     /// False for a missing object key.
     bool isPresent() const { return !m_value.isUndefined(); }
     bool isPresentAndNotNull() const { return isPresent() && !m_value.isNull(); }
@@ -81,7 +86,7 @@ public:
         const QJsonArray array = m_value.toArray();
         out.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i)
-            out.append(std::invoke(decodeElement, JsonReader(array.at(i), childPath(i), *m_problems)));
+            out.append(std::invoke(decodeElement, JsonReader(array.at(i), this, i, false)));
         return out;
     }
 
@@ -126,7 +131,9 @@ public:
 private:
     JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
                bool silent);
-    std::vector<PathStep> childPath(PathStep step) const;
+    // Where a child reader sits: a key (borrowed) or an index.
+    using Step = std::variant<std::monostate, QStringView, qsizetype>;
+    JsonReader(QJsonValue value, const JsonReader* parent, Step step, bool silent);
     /// Records "Required" for a missing value, else `message`, unless `ok`; a silent reader records
     /// nothing. Answers `ok`.
     bool accept(bool ok, const QString& message) const;
@@ -139,7 +146,9 @@ private:
     static QString expectedOneOf(const QStringList& words);
 
     QJsonValue m_value;
-    std::vector<PathStep> m_path;
+    std::vector<PathStep> m_rootPath; // a root reader's path as given
+    const JsonReader* m_parent = nullptr;
+    Step m_step;
     std::vector<SchemaProblem>* m_problems;
     bool m_silent = false;
     mutable bool m_shapeReported = false;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/settings/Settings.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace tarnwick {
@@ -30,9 +29,19 @@ bool isAbsoluteUrl(const QString& text) {
 } // namespace
 
 bool isUuid(QStringView text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    return pattern.match(text).hasMatch();
+    // 8-4-4-4-12 hexadecimal digits; checked by hand, as every hub event carries several.
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 LogLevel Settings::logThreshold() const {

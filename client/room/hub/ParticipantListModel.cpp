@@ -4,6 +4,8 @@
 #include "foundation/i18n/Translator.h"
 #include "room/records/Avatars.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 ParticipantListModel::ParticipantListModel(const Translator& translator, QObject* parent)
@@ -32,18 +34,62 @@ int ParticipantListModel::find(const QString& id) const {
 }
 
 int ParticipantListModel::slotFor(const Participant& participant, int skip) const {
-    int slot = 0;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (i != skip && before(m_rows.at(i), participant))
-            ++slot;
+    // The rows are in order (the skipped one too, with its old values), so the rows that come
+    // before it are a prefix.
+    const auto end = std::partition_point(m_rows.cbegin(), m_rows.cend(),
+                                          [&](const Participant& row) { return before(row, participant); });
+    const auto slot = static_cast<int>(end - m_rows.cbegin());
+    return skip >= 0 && skip < slot ? slot - 1 : slot;
+}
+
+bool ParticipantListModel::putRow(const Participant& p) {
+    const int row = find(p.id);
+    if (row < 0) {
+        const int slot = slotFor(p);
+        beginInsertRows({}, slot, slot);
+        m_rows.insert(slot, p);
+        endInsertRows();
+        return true;
     }
-    return slot;
+    const Participant& old = m_rows.at(row);
+    if (old == p)
+        return false;
+    // Everything but the place may have changed; the place only when the rank or name did.
+    const bool placed = old.name == p.name && listOrder(old.displayRank()) == listOrder(p.displayRank());
+    const int slot = placed ? row : slotFor(p, row);
+    if (slot != row) {
+        beginMoveRows({}, row, row, {}, slot > row ? slot + 1 : slot);
+        m_rows.move(row, slot);
+        endMoveRows();
+    }
+    m_rows[slot] = p;
+    emit dataChanged(index(slot), index(slot));
+    return false;
+}
+
+void ParticipantListModel::put(const Participant& participant) {
+    if (putRow(participant))
+        emit countChanged();
+}
+
+void ParticipantListModel::remove(const QString& id) {
+    const int before = count();
+    for (int row = count() - 1; row >= 0; --row) {
+        if (m_rows.at(row).id == id) {
+            beginRemoveRows({}, row, row);
+            m_rows.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    if (count() != before)
+        emit countChanged();
 }
 
 void ParticipantListModel::update(const std::optional<QList<Participant>>& participants) {
     const QList<Participant> next = participants.value_or(QList<Participant>());
     const int before = count();
     QSet<QString> wanted;
+    wanted.reserve(next.size());
     for (const Participant& p : next)
         wanted.insert(p.id);
     for (int row = count() - 1; row >= 0; --row) {
@@ -53,27 +99,8 @@ void ParticipantListModel::update(const std::optional<QList<Participant>>& parti
             endRemoveRows();
         }
     }
-    for (const Participant& p : next) {
-        const int row = find(p.id);
-        if (row < 0) {
-            const int slot = slotFor(p);
-            beginInsertRows({}, slot, slot);
-            m_rows.insert(slot, p);
-            endInsertRows();
-            continue;
-        }
-        if (m_rows.at(row) == p)
-            continue;
-        // Everything but the place may have changed; the place only when the rank or name did.
-        const int slot = slotFor(p, row);
-        if (slot != row) {
-            beginMoveRows({}, row, row, {}, slot > row ? slot + 1 : slot);
-            m_rows.move(row, slot);
-            endMoveRows();
-        }
-        m_rows[slot] = p;
-        emit dataChanged(index(slot), index(slot));
-    }
+    for (const Participant& p : next)
+        putRow(p);
     if (count() != before)
         emit countChanged();
 }

@@ -41,6 +41,10 @@ public:
 
     /// Brings the rows to `participants` step by step; none empties the list.
     void update(const std::optional<QList<Participant>>& participants);
+    /// Brings one participant's row up to date, inserting it when it is not listed.
+    void put(const Participant& participant);
+    /// Removes the rows of that participant id.
+    void remove(const QString& id);
     /// Replaces every row at once (a reload of the whole list).
     void reset(const std::optional<QList<Participant>>& participants);
     /// The ids that now count as muted.
@@ -62,6 +66,8 @@ signals:
 private:
     static bool before(const Participant& a, const Participant& b);
     int find(const QString& id) const;
+    /// put() without the count signal; true when a row was inserted.
+    bool putRow(const Participant& participant);
     /// Where `participant` belongs among the rows other than `skip`.
     int slotFor(const Participant& participant, int skip = -1) const;
     void allChanged(const QList<int>& roles);

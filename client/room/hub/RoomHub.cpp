@@ -75,6 +75,22 @@ template <class T>
         (void)co_await api.setSpeakerMuted(roomId, token, true);
 }
 
+// Ids are UUIDs, whose letters are ASCII: folding those is the whole case-insensitive match.
+bool sameId(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t lower = x | 0x20;
+        if (x >= 0x80 || lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
+}
+
 QJsonObject lineJson(const QString& text, const ChatTextStyle& style) {
     return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("style"), style.toJson()}};
 }
@@ -183,10 +199,22 @@ template <class Record, auto Apply> void RoomHub::receive(const QString& event, 
 }
 
 bool RoomHub::isThisRoom(const QString& roomId) const {
-    return roomId.compare(m_roomId, Qt::CaseInsensitive) == 0;
+    return sameId(roomId, m_roomId);
 }
 
 void RoomHub::handleEvent(const QString& event, const QJsonArray& arguments) {
+    // The service spells the names as listed; any other spelling still finds its receiver.
+    static const QHash<QString, std::size_t> exact = [] {
+        QHash<QString, std::size_t> byName;
+        for (std::size_t i = 0; i < receivers().size(); ++i)
+            byName.insert(receivers()[i].first, i);
+        return byName;
+    }();
+    if (const auto found = exact.constFind(event); found != exact.cend()) {
+        const auto& [name, receiver] = receivers()[*found];
+        (this->*receiver)(name, arguments);
+        return;
+    }
     for (const auto& [name, receiver] : receivers()) {
         if (name.compare(event, Qt::CaseInsensitive) == 0) {
             (this->*receiver)(name, arguments);
@@ -250,6 +278,7 @@ void RoomHub::teardown() {
     end(std::nullopt);
     const bool hadTyping = !m_typing.empty();
     m_typing.clear();
+    m_typingExpiry.reset();
     if (hadTyping)
         emit typingChanged();
     if (m_connection)
@@ -260,7 +289,7 @@ void RoomHub::teardown() {
     ++m_lockLoad;
     if (m_participants) {
         m_participants.reset();
-        publishParticipants(true);
+        publishParticipants();
     }
     if (m_voiceSettings) {
         m_voiceSettings.reset();
@@ -316,13 +345,7 @@ void RoomHub::ownStatusChanged() {
     if (!m_connection || m_ended || status == m_seenStatus)
         return;
     m_seenStatus = status;
-    const QString me = m_context.session.meId();
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == me)
-                p.status = status;
-        }
-    });
+    editParticipant(m_context.session.meId(), [&](Participant& p) { p.status = status; });
     startOwned(this, RoomApi(m_context.http).setStatus(m_roomId, token(), status));
 }
 
@@ -331,13 +354,7 @@ void RoomHub::ownSpeakerMutedChanged() {
     if (!m_connection || m_ended || muted == m_seenSpeakerMuted)
         return;
     m_seenSpeakerMuted = muted;
-    const QString me = m_context.session.meId();
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == me)
-                p.isSpeakerMuted = muted;
-        }
-    });
+    editParticipant(m_context.session.meId(), [&](Participant& p) { p.isSpeakerMuted = muted; });
     startOwned(this, RoomApi(m_context.http).setSpeakerMuted(m_roomId, token(), muted));
 }
 
@@ -357,7 +374,7 @@ void RoomHub::reloadParticipants() {
                    if (!answer)
                        return;
                    m_participants = *answer;
-                   publishParticipants(true);
+                   publishParticipants();
                });
 }
 
@@ -399,25 +416,44 @@ void RoomHub::reloadRoomSettings() {
 
 // ---- participant list
 
-template <class F> void RoomHub::editParticipants(F&& edit) {
+template <class F> void RoomHub::editParticipants(F&& change) {
     // Nothing to edit before the first load: the load brings the service's view.
     if (!m_participants)
         return;
-    const QList<Participant> before = *m_participants;
-    edit(*m_participants);
-    if (*m_participants == before)
-        return;
-    publishParticipants();
+    bool changed = false;
+    for (qsizetype i = 0; i < m_participants->size(); ++i) {
+        std::optional<Participant> next = change(std::as_const(*m_participants)[i]);
+        if (!next || *next == m_participants->at(i))
+            continue;
+        (*m_participants)[i] = *next;
+        m_model.put(*next);
+        changed = true;
+    }
+    if (changed)
+        participantsEdited(false);
+}
+
+template <class F> void RoomHub::editParticipant(const QString& id, F&& edit) {
+    editParticipants([&](const Participant& p) -> std::optional<Participant> {
+        if (p.id != id)
+            return std::nullopt;
+        Participant next = p;
+        edit(next);
+        return next;
+    });
+}
+
+void RoomHub::participantsEdited(bool mutesChanged) {
+    if (mutesChanged)
+        recomputeMutes();
+    emit participantsChanged();
     // An answer on its way may predate this change: ask again, so the list that lands has it.
     if (m_participantsLoading)
         reloadParticipants();
 }
 
-void RoomHub::publishParticipants(bool reload) {
-    if (reload)
-        m_model.reset(m_participants);
-    else
-        m_model.update(m_participants);
+void RoomHub::publishParticipants() {
+    m_model.reset(m_participants);
     recomputeMutes();
     emit participantsChanged();
 }
@@ -427,69 +463,61 @@ void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
     const bool newcomer = !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) {
         return p.id == id;
     });
-    if (newcomer)
-        editParticipants([&](QList<Participant>& list) { list.append(event.participant); });
+    if (newcomer && m_participants) {
+        m_participants->append(event.participant);
+        m_model.put(event.participant);
+        participantsEdited(event.participant.isMuted);
+    }
     emit hubRoomJoined(event.participant, newcomer);
 }
 
 void RoomHub::onRoomLeft(const ParticipantEvent& event) {
     std::optional<Participant> listed;
-    editParticipants([&](QList<Participant>& list) {
-        const auto found = std::ranges::find(list, event.participantId, &Participant::id);
-        if (found != list.end()) {
+    if (m_participants) {
+        const auto found = std::ranges::find(*m_participants, event.participantId, &Participant::id);
+        if (found != m_participants->end()) {
             listed = *found;
-            list.erase(found);
+            m_participants->erase(found);
+            if (std::ranges::none_of(*m_participants,
+                                     [&](const Participant& p) { return p.id == event.participantId; }))
+                m_model.remove(event.participantId);
+            participantsEdited(listed->isMuted);
         }
-    });
+    }
     dropTyping(event.participantId);
     emit hubRoomLeft(event.participantId, listed);
 }
 
 void RoomHub::onHandRaised(const HandRaisedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.handRaisedAt = event.raisedAt;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.handRaisedAt = event.raisedAt; });
     emit hubHandRaised(event);
 }
 
 void RoomHub::onHandLowered(const ParticipantEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.handRaisedAt.reset();
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.handRaisedAt.reset(); });
     emit hubHandLowered(event);
 }
 
 void RoomHub::onSpeakersChanged(const SpeakersChangedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list)
-            p.isSpeaker = event.speakers.contains(p.id, Qt::CaseInsensitive);
+    editParticipants([&](const Participant& p) -> std::optional<Participant> {
+        const bool speaker =
+            std::ranges::any_of(event.speakers, [&](const QString& id) { return sameId(id, p.id); });
+        if (p.isSpeaker == speaker)
+            return std::nullopt;
+        Participant next = p;
+        next.isSpeaker = speaker;
+        return next;
     });
     emit hubSpeakersChanged(event);
 }
 
 void RoomHub::onParticipantStatusChanged(const ParticipantStatusChangedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.status = event.status;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.status = event.status; });
     emit hubParticipantStatusChanged(event);
 }
 
 void RoomHub::onParticipantSpeakerMuted(const ParticipantSpeakerMutedEvent& event) {
-    editParticipants([&](QList<Participant>& list) {
-        for (Participant& p : list) {
-            if (p.id == event.participantId)
-                p.isSpeakerMuted = event.muted;
-        }
-    });
+    editParticipant(event.participantId, [&](Participant& p) { p.isSpeakerMuted = event.muted; });
     emit hubParticipantSpeakerMuted(event);
 }
 
@@ -565,13 +593,16 @@ QStringList RoomHub::typingIds() const {
 
 void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
     const QString& id = event.participantId;
-    if (id.compare(m_context.session.meId(), Qt::CaseInsensitive) == 0)
+    if (sameId(id, m_context.session.meId()))
         return;
     if (!event.typing) {
         dropTyping(id);
     } else {
-        const bool added = !m_typing.contains(id);
-        m_typing[id].start(m_context.scheduler, kTypingMark, [this, id] { dropTyping(id); });
+        // Marks come several a second in a busy room: each only moves its end, and one timer
+        // looks at the earliest end.
+        const auto [mark, added] = m_typing.insert_or_assign(id, m_context.clock.now() + kTypingMark);
+        if (!m_typingExpiry.armed())
+            armTypingExpiry();
         if (added)
             emit typingChanged();
     }
@@ -579,8 +610,30 @@ void RoomHub::onParticipantTyping(const ParticipantTypingEvent& event) {
 }
 
 void RoomHub::dropTyping(const QString& participantId) {
-    if (m_typing.erase(participantId) > 0)
+    if (m_typing.erase(participantId) == 0)
+        return;
+    if (m_typing.empty())
+        m_typingExpiry.reset();
+    emit typingChanged();
+}
+
+void RoomHub::expireTyping() {
+    const std::chrono::milliseconds now = m_context.clock.now();
+    // An end further away than a whole mark means the clock was set back: that mark is done too.
+    const auto erased = std::erase_if(
+        m_typing, [&](const auto& mark) { return mark.second <= now || mark.second - now > kTypingMark; });
+    if (!m_typing.empty())
+        armTypingExpiry();
+    if (erased > 0)
         emit typingChanged();
+}
+
+void RoomHub::armTypingExpiry() {
+    const auto earliest =
+        std::ranges::min_element(m_typing, {}, [](const auto& mark) { return mark.second; });
+    const auto left = earliest->second - m_context.clock.now();
+    m_typingExpiry.start(m_context.scheduler, std::max(left, std::chrono::milliseconds{0}),
+                         [this] { expireTyping(); });
 }
 
 // ---- lock, voice, settings

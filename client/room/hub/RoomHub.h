@@ -217,10 +217,19 @@ private:
     void ownStatusChanged();
     void ownSpeakerMutedChanged();
 
-    template <class F> void editParticipants(F&& edit);
-    void publishParticipants(bool reload = false);
+    /// `change(const Participant&)` answers what a listed participant becomes, or none to keep them.
+    template <class F> void editParticipants(F&& change);
+    /// `edit(Participant&)` on every listed participant with that id.
+    template <class F> void editParticipant(const QString& id, F&& edit);
+    /// After a change made here: announces it, and asks again if a load is under way.
+    void participantsEdited(bool mutesChanged);
+    /// A whole new list (or none): the model starts over.
+    void publishParticipants();
     void recomputeMutes();
     void dropTyping(const QString& participantId);
+    /// Drops the marks that have ended and looks again at the next end.
+    void expireTyping();
+    void armTypingExpiry();
 
     RoomHubContext m_context;
     QNetworkAccessManager m_network;
@@ -243,7 +252,9 @@ private:
     QHash<QString, LiveMute> m_liveMutes;
     MuteMap m_mutes;
     Timer m_muteExpiry;
-    std::map<QString, Timer> m_typing;
+    // Each mark's end on the clock.
+    std::map<QString, std::chrono::milliseconds> m_typing;
+    Timer m_typingExpiry;
 
     // What the service was last told about the user's own presence.
     PresenceStatus m_seenStatus = PresenceStatus::Available;

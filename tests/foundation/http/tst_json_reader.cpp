@@ -124,6 +124,12 @@ private slots:
         QTest::newRow("unknown enum word")
             << "shade" << QJsonValue("dark") << "shade: Expected one of: LIGHT, DARK";
         QTest::newRow("not a uuid") << "id" << QJsonValue("0f8fad5b") << "id: Expected a UUID";
+        QTest::newRow("uuid with a letter past f")
+            << "id" << QJsonValue("0f8fad5b-d9cb-469f-a165-70867728950g") << "id: Expected a UUID";
+        QTest::newRow("uuid with a dash out of place")
+            << "id" << QJsonValue("0f8fad5bd-9cb-469f-a165-70867728950e") << "id: Expected a UUID";
+        QTest::newRow("uuid in braces")
+            << "id" << QJsonValue("{0f8fad5b-d9cb-469f-a165-70867728950e}") << "id: Expected a UUID";
         QTest::newRow("time without offset") << "createdAt" << QJsonValue("2024-05-01T10:00:00")
                                              << "createdAt: Expected an ISO-8601 timestamp";
         QTest::newRow("optional of wrong type") << "note" << QJsonValue(3) << "note: Expected text";
@@ -200,6 +206,18 @@ private slots:
         QTest::newRow("month 13") << "2024-13-01T10:00:00Z" << qint64(-1);
         QTest::newRow("offset hour 24") << "2024-05-01T10:00:00+24:00" << qint64(-1);
         QTest::newRow("words") << "yesterday" << qint64(-1);
+        QTest::newRow("space, no seconds") << "2024-05-01 10:00Z" << qint64(1714557600000);
+        QTest::newRow("offset without colon") << "2024-05-01T12:00:00+0200" << qint64(1714557600000);
+        QTest::newRow("one fraction digit") << "2024-05-01T10:00:00.5Z" << qint64(1714557600500);
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << qint64(1709164800000);
+        QTest::newRow("epoch") << "1970-01-01T00:00:00+00:00" << qint64(0);
+        QTest::newRow("february 30") << "2023-02-30T10:00:00Z" << qint64(-1);
+        QTest::newRow("hour 24") << "2024-05-01T24:00:00Z" << qint64(-1);
+        QTest::newRow("second 60") << "2024-05-01T10:00:60Z" << qint64(-1);
+        QTest::newRow("empty fraction") << "2024-05-01T10:00:00.Z" << qint64(-1);
+        QTest::newRow("trailing text") << "2024-05-01T10:00:00Zz" << qint64(-1);
+        QTest::newRow("arabic digits") << "٢٠٢٤-05-01T10:00:00Z" << qint64(-1);
+        QTest::newRow("short year") << "24-05-01T10:00:00Z" << qint64(-1);
     }
 
     void timestamps() {
