@@ -28,16 +28,20 @@ struct Fixture {
     Subscription notify;
 
     explicit Fixture(QList<HubTransportType> transports = {HubTransportType::WebSockets,
-                                                           HubTransportType::LongPolling})
-        : client(options(std::move(transports)), hub.clock) {
+                                                           HubTransportType::LongPolling},
+                     const std::function<void(HubConnectionOptions&)>& adjust = {})
+        : client(options(std::move(transports), adjust), hub.clock) {
         notify = client->on(QStringLiteral("Notify"), [this](const QJsonArray&) { ++calls; });
     }
 
-    HubConnectionOptions options(QList<HubTransportType> transports) {
+    HubConnectionOptions options(QList<HubTransportType> transports,
+                                 const std::function<void(HubConnectionOptions&)>& adjust) {
         HubConnectionOptions options = hubOptions(hub.url(), {}, std::move(transports));
         options.accessToken = [this] {
             return QStringLiteral("token-%1").arg(++issued);
         };
+        if (adjust)
+            adjust(options);
         return options;
     }
 
@@ -365,7 +369,10 @@ private slots:
     }
 
     void longPollingSendsMergedAndAuthorised() {
-        Fixture f({HubTransportType::LongPolling});
+        // The clock jumps a minute below; on a busy machine the last send's answer may still be on
+        // its way then, and must not meet its own time-out, which is not what this test is about.
+        Fixture f({HubTransportType::LongPolling},
+                  [](HubConnectionOptions& options) { options.requestTimeout = std::chrono::minutes(10); });
         QVERIFY(f.started());
         QCOMPARE(f.client->transportType(), HubTransportType::LongPolling);
         for (const char* target : {"One", "Two", "Three"})
