@@ -91,7 +91,7 @@ struct JoinParts {
         translator.setLanguage(Language::En);
     }
 
-    std::unique_ptr<JoinForm> open() {
+    std::unique_ptr<JoinForm> open(const QString& roomId = kJoinRoom) {
         return std::make_unique<JoinForm>(
             JoinFormDependencies{
                 .api = api,
@@ -102,7 +102,7 @@ struct JoinParts {
                 .deviceId = [] { return QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e"); },
                 .newKnockId = [this] { return knockId(++knocks); },
             },
-            kJoinRoom);
+            roomId);
     }
 
     /// The bodies of the join requests sent so far.

@@ -29,19 +29,7 @@ struct Joining {
         parts = std::make_unique<JoinParts>(QUrl(service.origin() + QStringLiteral("/api/v1")));
         return true;
     }
-    std::unique_ptr<JoinForm> form(const QString& roomId) {
-        return std::make_unique<JoinForm>(
-            JoinFormDependencies{
-                .api = parts->api,
-                .vault = parts->vault,
-                .accounts = SavedAccounts(&parts->storage, 1),
-                .scheduler = parts->time,
-                .translator = parts->translator,
-                .deviceId = [] { return QStringLiteral("0c6f8a52-4b1e-4c1a-9d2e-3f4a5b6c7d8e"); },
-                .newKnockId = [this] { return knockId(++parts->knocks); },
-            },
-            roomId);
-    }
+    std::unique_ptr<JoinForm> form(const QString& roomId) { return parts->open(roomId); }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/http/Endpoints.h"
 #include "foundation/http/HttpClient.h"
 #include "foundation/json/JsonReader.h"
+#include "foundation/settings/Settings.h"
 
 #include <QUuid>
 
@@ -16,10 +17,6 @@ ApiPath knockPath(QStringView endpoint, const QString& roomId, const QString& kn
 
 ApiPath cancelPath(const QString& roomId, const QString& knockId) {
     return knockPath(u"rooms.knock", roomId, knockId);
-}
-
-bool isUuid(const QString& text) {
-    return !QUuid::fromString(text).isNull() && text.size() == 36;
 }
 
 } // namespace

@@ -27,10 +27,6 @@ JoinForm::Field fieldOf(JoinField field) {
     return JoinForm::Field::None;
 }
 
-int wrapAvatar(int index) {
-    return avatarIndex(index);
-}
-
 } // namespace
 
 JoinForm::JoinForm(JoinFormDependencies dependencies, QString roomId, QObject* parent)
@@ -86,7 +82,7 @@ void JoinForm::setRoomPassword(const QString& password) {
 void JoinForm::chooseAvatar(int index) {
     if (busy())
         return;
-    const int avatar = wrapAvatar(index);
+    const int avatar = tarnwick::avatarIndex(index);
     if (avatar == m_avatar)
         return;
     m_avatar = avatar;
@@ -315,7 +311,7 @@ void JoinForm::pickRecent(int index) {
         return;
     const QVariantMap account = recent.at(index).toMap();
     m_username = account.value(QStringLiteral("name")).toString();
-    m_avatar = wrapAvatar(account.value(QStringLiteral("avatarIndex")).toInt());
+    m_avatar = tarnwick::avatarIndex(account.value(QStringLiteral("avatarIndex")).toInt());
     m_error.reset();
     m_information.clear();
     followAccount();

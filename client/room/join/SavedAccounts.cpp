@@ -99,14 +99,6 @@ void SavedAccounts::write(QList<SavedAccount> accounts) const {
     (void)m_storage->setItem(kKey, serialize(accounts), m_writer);
 }
 
-std::optional<SavedAccount> SavedAccounts::find(JoinChoice choice, QStringView name) const {
-    for (const SavedAccount& account : read()) {
-        if (account.sameAccount(choice, name))
-            return account;
-    }
-    return std::nullopt;
-}
-
 bool SavedAccounts::save(const SavedAccount& account) const {
     QList<SavedAccount> accounts = read();
     const qsizetype removed = accounts.removeIf(

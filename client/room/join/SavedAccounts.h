@@ -36,8 +36,6 @@ public:
     /// Writes the first `kLimit` entries.
     void write(QList<SavedAccount> accounts) const;
 
-    /// The saved account for this mode and name, if any.
-    std::optional<SavedAccount> find(JoinChoice choice, QStringView name) const;
     /// Puts the account first, dropping any other entry for it; true when it was saved before.
     bool save(const SavedAccount& account) const;
     /// Removes the account; false when none was saved.
