@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "FakeNativeBridge.h"
+#include "foundation/i18n/Translator.h"
 #include "foundation/json/JsonReader.h"
 #include "room/join/JoinApi.h"
 #include "room/join/JoinRules.h"
+#include "room/join/JoinVault.h"
 #include "room/join/SavedAccounts.h"
 
 #include <QJsonArray>
@@ -13,6 +16,9 @@ using namespace tarnwick;
 
 Q_DECLARE_METATYPE(tarnwick::JoinChoice)
 Q_DECLARE_METATYPE(tarnwick::JoinField)
+Q_DECLARE_METATYPE(std::optional<tarnwick::JoinCredential>)
+using NativeAnswer = std::expected<QJsonValue, QString>;
+Q_DECLARE_METATYPE(NativeAnswer)
 
 class JoinRulesTest : public QObject {
     Q_OBJECT
@@ -221,6 +227,31 @@ private slots:
         const SavedAccounts accounts(nullptr, 1);
         QVERIFY(!accounts.save({JoinChoice::Guest, "Ali", 0}));
         QVERIFY(accounts.read().isEmpty());
+    }
+
+    void vaultLoadsOffTheInterfaceThread_data() {
+        QTest::addColumn<NativeAnswer>("answer");
+        QTest::addColumn<std::optional<JoinCredential>>("loaded");
+        QTest::newRow("saved") << NativeAnswer(R"({"password":"p","roomPassword":"r"})")
+                               << std::optional(JoinCredential{"p", "r"});
+        QTest::newRow("nothing saved") << NativeAnswer(QJsonValue::Null) << std::optional<JoinCredential>();
+        QTest::newRow("not a secret") << NativeAnswer("not json") << std::optional<JoinCredential>();
+        QTest::newRow("vault failed")
+            << NativeAnswer(std::unexpected(QStringLiteral("locked"))) << std::optional<JoinCredential>();
+    }
+    void vaultLoadsOffTheInterfaceThread() {
+        QFETCH(NativeAnswer, answer);
+        QFETCH(std::optional<JoinCredential>, loaded);
+        test::FakeNativeBridge bridge;
+        bridge.answers.insert(QStringLiteral("load_credential"), answer);
+        Translator translator(Translations::builtIn());
+        BridgeJoinVault vault(&bridge, translator);
+        std::optional<std::optional<JoinCredential>> result;
+        QCoro::connect(vault.load(JoinCredentialMode::Registered, QStringLiteral("Ali")), this,
+                       [&result](const std::optional<JoinCredential>& r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, loaded);
+        QCOMPARE(bridge.calls, QStringList{QStringLiteral("load_credential")});
     }
 
     void deviceIdIsKeptForGood() {

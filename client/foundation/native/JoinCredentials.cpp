@@ -80,10 +80,14 @@ std::optional<JoinCredential> loadJoinCredential(NativeBridge* bridge, const Tra
             return std::optional<QJsonValue>(std::move(*answer));
         },
         std::nullopt);
+    return stored ? joinCredentialFromAnswer(*stored) : std::nullopt;
+}
+
+std::optional<JoinCredential> joinCredentialFromAnswer(const QJsonValue& answer) {
     // Null means nothing is saved; anything but text cannot be one of our secrets either.
-    if (!stored || !stored->isString())
+    if (!answer.isString())
         return std::nullopt;
-    return parseJoinCredentialSecret(stored->toString());
+    return parseJoinCredentialSecret(answer.toString());
 }
 
 void deleteJoinCredential(NativeBridge* bridge, const Translator& translator, QStringView scope,

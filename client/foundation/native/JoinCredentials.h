@@ -38,6 +38,9 @@ QString joinCredentialSecret(const JoinCredential& credential);
 /// Reads a vault secret back: none when it is not a JSON object; a field that is not text reads as "".
 std::optional<JoinCredential> parseJoinCredentialSecret(const QString& secret);
 
+/// The credential in a load_credential answer: none for null (nothing saved) or anything but a secret.
+std::optional<JoinCredential> joinCredentialFromAnswer(const QJsonValue& answer);
+
 // The vault operations below never fail for the caller: without a bridge, or when the command
 // fails, they do nothing (the failure is logged) and answer their fallback.
 

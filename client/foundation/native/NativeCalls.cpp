@@ -26,7 +26,11 @@ Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, co
                                               translator.translate(u"errors.native.desktopOnly"),
                                               codes::nativeUnavailable()));
     }
-    auto answer = bridge->invoke(command, args);
+    return nativeAnswer(command, bridge->invoke(command, args), translator);
+}
+
+Result<QJsonValue> nativeAnswer(const QString& command, std::expected<QJsonValue, QString> answer,
+                                const Translator& translator) {
     if (!answer) {
         log().error(QStringLiteral("IPC command failed: ") + command, answer.error());
         AppError error = AppError::make(ErrorKind::Native, translator.translate(u"errors.native.failed"),

@@ -19,6 +19,11 @@ const Logger& nativeBridgeLog();
 Result<QJsonValue> invokeNative(NativeBridge* bridge, const QString& command, const QJsonObject& args,
                                 const Translator& translator);
 
+/// The same for a command's answer obtained elsewhere (on a worker thread, say): a failure is
+/// logged and becomes the same error.
+Result<QJsonValue> nativeAnswer(const QString& command, std::expected<QJsonValue, QString> answer,
+                                const Translator& translator);
+
 /// Runs `operation` on the desktop and answers `fallback` without a bridge or when it fails
 /// (logging the failure).
 template <class T>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "room/join/JoinVault.h"
 
-#include "foundation/logging/Logger.h"
 #include "foundation/native/NativeBridge.h"
 #include "foundation/native/NativeCalls.h"
 
@@ -36,17 +35,15 @@ QFuture<Answer> loadOnWorker(NativeBridge* bridge, JoinCredentialMode mode, cons
                           {{QStringLiteral("key"), joinCredentialKey(kJoinCredentialScope, mode, name)}});
 }
 
-std::optional<JoinCredential> credentialFrom(const Answer& answer) {
-    if (!answer) {
-        nativeBridgeLog().warn(QStringLiteral("Native operation failed, using fallback"),
-                               QJsonObject{{QStringLiteral("command"), QStringLiteral("load_credential")},
-                                           {QStringLiteral("cause"), answer.error()}});
+// Back on the interface thread: failures are logged and fall back as the other native calls' do.
+std::optional<JoinCredential> credentialFrom(Answer answer, const Translator& translator) {
+    const Result<QJsonValue> loaded =
+        nativeAnswer(QStringLiteral("load_credential"), std::move(answer), translator);
+    if (!loaded) {
+        logFallback(loaded.error());
         return std::nullopt;
     }
-    // Null means nothing is saved; anything but text cannot be one of our secrets either.
-    if (!answer->isString())
-        return std::nullopt;
-    return parseJoinCredentialSecret(answer->toString());
+    return joinCredentialFromAnswer(*loaded);
 }
 
 } // namespace
@@ -59,7 +56,7 @@ BridgeJoinVault::BridgeJoinVault(NativeBridge* bridge, const Translator& transla
 QCoro::Task<std::optional<JoinCredential>> BridgeJoinVault::load(JoinCredentialMode mode, QString name) {
     if (!m_bridge)
         co_return std::nullopt;
-    co_return credentialFrom(co_await loadOnWorker(m_bridge, mode, name));
+    co_return credentialFrom(co_await loadOnWorker(m_bridge, mode, name), m_translator);
 }
 
 void BridgeJoinVault::save(JoinCredentialMode mode, const QString& name, const JoinCredential& credential) {
