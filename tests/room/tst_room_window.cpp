@@ -2,6 +2,7 @@
 #include "FakeWindowSystem.h"
 #include "TestHttpServer.h"
 #include "foundation/context/WindowContext.h"
+#include "foundation/errors/ErrorMessages.h"
 #include "room/window/RoomWindow.h"
 
 #include <QDateTime>
@@ -97,7 +98,7 @@ private slots:
         QFETCH(QString, message);
         Translator translator(Translations::builtIn());
         translator.setLanguage(Language::En);
-        QCOMPARE(endingMessage(translator, code), message);
+        QCOMPARE(sessionEndMessage(code, translator), message);
     }
 
     void entersWithTheHandedOverSession() {

@@ -3,6 +3,7 @@
 
 #include "foundation/async/Owned.h"
 #include "foundation/context/WindowContext.h"
+#include "foundation/errors/ErrorMessages.h"
 #include "room/records/RoomVariant.h"
 #include "room/session/LeaveRoom.h"
 
@@ -20,12 +21,6 @@ AsyncResult<void> leaveAndClose(RoomSessionStore& store, RoomApi& api, Scheduler
 }
 
 } // namespace
-
-QString endingMessage(const Translator& translator, const QString& code) {
-    if (const auto text = translator.lookup(QStringLiteral("errors.codes.") + code))
-        return *text;
-    return translator.translate(u"errors.codes.CONNECTION_LOST");
-}
 
 RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
     : QObject(parent)
@@ -74,7 +69,7 @@ void RoomWindow::end(const QString& code) {
     if (m_state == State::Ended)
         return;
     m_state = State::Ended;
-    m_endedMessage = endingMessage(m_context.translator(), code);
+    m_endedMessage = sessionEndMessage(code, m_context.translator());
     // The room screen goes: its connection with it, without a second ending.
     m_hub->teardown();
     // The leave request goes out; the ended view does not wait for it.

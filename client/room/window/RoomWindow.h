@@ -15,12 +15,7 @@ class QJSEngine;
 
 namespace tarnwick {
 
-class Translator;
 class WindowContext;
-
-/// The text a room session ends with: the code's own text, or the lost-connection text for a
-/// code that has none.
-QString endingMessage(const Translator& translator, const QString& code);
 
 /// A room window's life once it holds its session: in the room until the session expires, the
 /// service ends it or the connection is lost, then ended with the reason. Closing the window
