@@ -257,8 +257,7 @@ const QList<Scene>& scenes() {
         {QStringLiteral("room-waiting"),
          [](Stage& stage) {
              // A room window nobody hands a session to waits for one.
-             const WindowAddress room{WindowKind::Room,
-                                      QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01")};
+             const WindowAddress room{WindowKind::Room, kRiyadhRoom};
              if (!stage.context.windows().openOrFocus(
                      labelFor(room), WindowOptions::forWindow(room, QStringLiteral("Lobby"))))
                  return false;
