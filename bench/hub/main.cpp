@@ -141,14 +141,15 @@ struct Feed {
 Feed feed(const bench::HubStream& stream, RoomHub& hub) {
     Feed out;
     signalr::RecordReader reader;
+    signalr::MessageReader messages;
     for (const QByteArray& frame : stream.frames) {
         reader.append(frame);
         while (std::optional<QByteArray> record = reader.next()) {
             ++out.records;
-            signalr::Decoded<signalr::HubMessage> message = signalr::decodeMessage(*record);
+            const auto message = messages.read(*record);
             if (!message)
                 continue;
-            if (auto* call = std::get_if<signalr::Invocation>(&*message)) {
+            if (const auto* call = std::get_if<signalr::BasicInvocation<JsonNode>>(&*message)) {
                 ++out.invocations;
                 hub.handleEvent(call->target, call->arguments);
             }
@@ -167,14 +168,15 @@ void printByEvent(const bench::HubStream& stream, RoomHub& hub) {
     };
     std::map<QString, Cost> costs;
     signalr::RecordReader reader;
+    signalr::MessageReader messages;
     QElapsedTimer clock;
     for (const QByteArray& frame : stream.frames) {
         reader.append(frame);
         while (std::optional<QByteArray> record = reader.next()) {
             clock.start();
-            signalr::Decoded<signalr::HubMessage> message = signalr::decodeMessage(*record);
+            const auto message = messages.read(*record);
             const qint64 decoded = clock.nsecsElapsed();
-            auto* call = message ? std::get_if<signalr::Invocation>(&*message) : nullptr;
+            const auto* call = message ? std::get_if<signalr::BasicInvocation<JsonNode>>(&*message) : nullptr;
             if (!call)
                 continue;
             clock.start();

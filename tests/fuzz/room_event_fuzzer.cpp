@@ -74,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     tarnwick::signalr::RecordReader reader(1 << 16);
     reader.append(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    tarnwick::signalr::MessageReader messages;
     while (const auto record = reader.next()) {
-        const auto message = tarnwick::signalr::decodeMessage(*record);
+        const auto message = messages.read(*record);
         if (!message)
             continue;
-        if (const auto* call = std::get_if<tarnwick::signalr::Invocation>(&*message))
+        if (const auto* call = std::get_if<tarnwick::signalr::BasicInvocation<tarnwick::JsonNode>>(&*message))
             hub.handleEvent(call->target, call->arguments);
         // The list the model shows is the list the hub holds, whatever came in.
         const int shown = hub.participantModel()->rowCount();

@@ -8,6 +8,7 @@
 #include "foundation/signalr/Handshake.h"
 
 #include <QPointer>
+#include <QVarLengthArray>
 
 namespace tarnwick {
 namespace {
@@ -109,7 +110,7 @@ void HubConnection::stop() {
 
 Subscription HubConnection::on(const QString& target, Handler handler) {
     const quint64 id = ++m_nextHandlerId;
-    m_handlers->emplace(id, Registered{target, std::move(handler)});
+    m_handlers->emplace(id, Registered{target, std::make_shared<const Handler>(std::move(handler))});
     return Subscription([table = std::weak_ptr<HandlerTable>(m_handlers), id] {
         if (const auto handlers = table.lock())
             handlers->erase(id);
@@ -265,22 +266,29 @@ void HubConnection::received(const QByteArray& data) {
     } else {
         m_heartbeat.heard();
     }
+    if (m_reading)
+        return; // the loop below, further up the stack, reads what just arrived
     const QPointer<HubConnection> self(this);
     const quint64 generation = m_generation;
+    m_reading = true;
     while (self && generation == m_generation) {
         const std::optional<QByteArray> record = m_reader.next();
         if (!record)
             break;
-        const auto message = signalr::decodeMessage(*record);
+        const auto message = m_messages.read(*record);
         if (!message) {
             m_options.logger.error(
                 QStringLiteral("Closing: a message could not be read: %1").arg(message.error().message));
+            m_reading = false;
             lose(hubFailure(message.error()), true);
             return;
         }
         dispatch(*message);
     }
-    if (self && generation == m_generation && m_reader.overflowed())
+    if (!self)
+        return;
+    m_reading = false;
+    if (generation == m_generation && m_reader.overflowed())
         lose(hubFailure(QStringLiteral("The server sent a record larger than allowed.")), true);
 }
 
@@ -330,20 +338,21 @@ void HubConnection::established() {
         starting->settle({});
 }
 
-void HubConnection::dispatch(const signalr::HubMessage& message) {
-    if (const auto* invocation = std::get_if<signalr::Invocation>(&message))
+void HubConnection::dispatch(const signalr::HubMessageView& message) {
+    if (const auto* invocation = std::get_if<signalr::BasicInvocation<JsonNode>>(&message))
         invoked(*invocation);
-    else if (const auto* completion = std::get_if<signalr::Completion>(&message))
+    else if (const auto* completion = std::get_if<signalr::BasicCompletion<JsonNode>>(&message))
         completed(*completion);
     else if (const auto* close = std::get_if<signalr::Close>(&message))
         closedByServer(*close);
     // Pings only prove the server is there; streams are not used, and unknown types are ignored.
 }
 
-void HubConnection::invoked(const signalr::Invocation& invocation) {
-    std::vector<Handler> handlers;
+void HubConnection::invoked(const signalr::BasicInvocation<JsonNode>& invocation) {
+    QVarLengthArray<std::shared_ptr<const Handler>, 4> handlers;
     for (const auto& [id, registered] : *m_handlers) {
-        if (registered.target.compare(invocation.target, Qt::CaseInsensitive) == 0)
+        if (registered.target.size() == invocation.target.size() &&
+            registered.target.compare(invocation.target, Qt::CaseInsensitive) == 0)
             handlers.push_back(registered.handler);
     }
     if (handlers.empty())
@@ -351,9 +360,9 @@ void HubConnection::invoked(const signalr::Invocation& invocation) {
             QStringLiteral("No client method with the name '%1' found.").arg(invocation.target));
     const QPointer<HubConnection> self(this);
     const quint64 generation = m_generation;
-    for (const Handler& handler : handlers) {
+    for (const auto& handler : handlers) {
         try {
-            handler(invocation.arguments);
+            (*handler)(invocation.arguments);
         } catch (...) {
             if (self)
                 m_options.logger.error(
@@ -367,7 +376,7 @@ void HubConnection::invoked(const signalr::Invocation& invocation) {
         sendMessage(signalr::Completion{*invocation.invocationId, std::nullopt, hubtext::noResult()});
 }
 
-void HubConnection::completed(const signalr::Completion& completion) {
+void HubConnection::completed(const signalr::BasicCompletion<JsonNode>& completion) {
     const auto found = m_pending.find(completion.invocationId);
     if (found == m_pending.end())
         return;
@@ -376,7 +385,7 @@ void HubConnection::completed(const signalr::Completion& completion) {
     if (completion.error)
         reply.settle(std::unexpected(hubFailure(*completion.error)));
     else
-        reply.settle(completion.result.value_or(QJsonValue(QJsonValue::Null)));
+        reply.settle(completion.result ? completion.result->toQt() : QJsonValue(QJsonValue::Null));
 }
 
 void HubConnection::closedByServer(const signalr::Close& close) {

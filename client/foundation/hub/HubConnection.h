@@ -46,8 +46,9 @@ class HubConnection final : public QObject {
     Q_OBJECT
 
 public:
-    /// Runs for each server invocation of its method, with the call's arguments.
-    using Handler = std::function<void(const QJsonArray& arguments)>;
+    /// Runs for each server invocation of its method, with the call's arguments: an array read in
+    /// place, valid while the handler runs.
+    using Handler = std::function<void(const JsonNode& arguments)>;
 
     /// `network` must outlive the connection (the window's network access).
     HubConnection(HubConnectionOptions options, Scheduler& scheduler, QNetworkAccessManager& network,
@@ -90,7 +91,8 @@ signals:
 private:
     struct Registered {
         QString target;
-        Handler handler;
+        // Shared, so a dispatch holds on to a handler that unsubscribes while it runs.
+        std::shared_ptr<const Handler> handler;
     };
     using HandlerTable = std::map<quint64, Registered>;
 
@@ -104,9 +106,9 @@ private:
     void received(const QByteArray& data);
     bool readHandshake();
     void established();
-    void dispatch(const signalr::HubMessage& message);
-    void invoked(const signalr::Invocation& invocation);
-    void completed(const signalr::Completion& completion);
+    void dispatch(const signalr::HubMessageView& message);
+    void invoked(const signalr::BasicInvocation<JsonNode>& invocation);
+    void completed(const signalr::BasicCompletion<JsonNode>& completion);
     void closedByServer(const signalr::Close& close);
     void transportClosed(const std::optional<AppError>& error);
     void lose(const std::optional<AppError>& error, bool mayReconnect);
@@ -131,6 +133,9 @@ private:
     HubTransportPtr m_transport;
     bool m_handshakeDone = false;
     signalr::RecordReader m_reader;
+    signalr::MessageReader m_messages;
+    // A handler that spins an event loop must not have its records' parse replaced under it.
+    bool m_reading = false;
     Timer m_handshakeLimit;
     Heartbeat m_heartbeat;
     Reconnection m_reconnection;

@@ -124,11 +124,11 @@ std::optional<qint64> parseTimestamp(QStringView text) {
            qint64(*parts->offsetSeconds) * 1000;
 }
 
-JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems)
+JsonReader::JsonReader(JsonNode value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems)
     : JsonReader(std::move(value), std::move(path), problems, false) {
 }
 
-JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
+JsonReader::JsonReader(JsonNode value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
                        bool silent)
     : m_value(std::move(value))
     , m_rootPath(std::move(path))
@@ -136,7 +136,7 @@ JsonReader::JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector
     , m_silent(silent) {
 }
 
-JsonReader::JsonReader(QJsonValue value, const JsonReader* parent, Step step, bool silent)
+JsonReader::JsonReader(JsonNode value, const JsonReader* parent, Step step, bool silent)
     : m_value(std::move(value))
     , m_parent(parent)
     , m_step(step)
@@ -175,8 +175,12 @@ QString JsonReader::expectedOneOf(const QStringList& words) {
     return QStringLiteral("Expected one of: ") + words.join(QStringLiteral(", "));
 }
 
+QString JsonReader::textExpected() {
+    return QStringLiteral("Expected text");
+}
+
 QString JsonReader::asText(const TextRule& rule) const {
-    if (!accept(m_value.isString(), QStringLiteral("Expected text")))
+    if (!accept(m_value.isString(), textExpected()))
         return {};
     const QString text = m_value.toString();
     if (text.size() < rule.minLength) {
@@ -191,14 +195,14 @@ QString JsonReader::asText(const TextRule& rule) const {
 }
 
 double JsonReader::asNumber() const {
-    if (!accept(m_value.isDouble(), QStringLiteral("Expected a number")))
+    if (!accept(m_value.isNumber(), QStringLiteral("Expected a number")))
         return 0;
     return m_value.toDouble();
 }
 
 qint64 JsonReader::asInteger(const IntegerRule& rule) const {
     const double number = m_value.toDouble();
-    const bool integral = m_value.isDouble() && std::isfinite(number) && std::trunc(number) == number &&
+    const bool integral = m_value.isNumber() && std::isfinite(number) && std::trunc(number) == number &&
                           std::fabs(number) <= largestExactInteger;
     if (!accept(integral, QStringLiteral("Expected an integer")))
         return 0;
@@ -249,8 +253,7 @@ bool JsonReader::expectObject() const {
 
 JsonReader JsonReader::at(QStringView key) const {
     const bool readable = !m_silent && expectObject();
-    const QJsonValue field = readable ? m_value.toObject().value(key) : QJsonValue(QJsonValue::Undefined);
-    return JsonReader(field, this, key, !readable);
+    return JsonReader(readable ? m_value.field(key) : JsonNode(), this, key, !readable);
 }
 
 } // namespace tarnwick

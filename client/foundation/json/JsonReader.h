@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/errors/Failure.h"
+#include "foundation/json/JsonNode.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -43,9 +44,11 @@ template <class E> using EnumNames = std::span<const std::pair<QStringView, E>>;
 /// decoder's straight-line reads.
 class JsonReader {
 public:
-    JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems);
+    JsonReader(JsonNode value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems);
 
-    const QJsonValue& value() const { return m_value; }
+    const JsonNode& node() const { return m_value; }
+    /// The value as a Qt JSON value (a copy, for records that keep raw JSON).
+    QJsonValue value() const { return m_value.toQt(); }
     std::vector<PathStep> path() const;
     /// False for a missing object key.
     bool isPresent() const { return !m_value.isUndefined(); }
@@ -67,12 +70,13 @@ public:
     bool expectObject() const;
 
     template <class E> E asEnum(EnumNames<E> names) const {
-        const QString text = asText();
+        if (!accept(m_value.isString(), textExpected()))
+            return names.front().second;
         for (const auto& [name, value] : names) {
-            if (name == text)
+            if (m_value.textEquals(name))
                 return value;
         }
-        if (!m_silent && m_value.isString())
+        if (!m_silent)
             fail(expectedOneOf(names));
         return names.front().second;
     }
@@ -83,10 +87,10 @@ public:
         QList<Element> out;
         if (!accept(m_value.isArray(), QStringLiteral("Expected a list")))
             return out;
-        const QJsonArray array = m_value.toArray();
-        out.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i)
-            out.append(std::invoke(decodeElement, JsonReader(array.at(i), this, i, false)));
+        const QList<JsonNode> elements = m_value.elements();
+        out.reserve(elements.size());
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            out.append(std::invoke(decodeElement, JsonReader(elements[i], this, i, false)));
         return out;
     }
 
@@ -129,11 +133,10 @@ public:
     bool check(bool ok, QString message) const;
 
 private:
-    JsonReader(QJsonValue value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems,
-               bool silent);
+    JsonReader(JsonNode value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems, bool silent);
     // Where a child reader sits: a key (borrowed) or an index.
     using Step = std::variant<std::monostate, QStringView, qsizetype>;
-    JsonReader(QJsonValue value, const JsonReader* parent, Step step, bool silent);
+    JsonReader(JsonNode value, const JsonReader* parent, Step step, bool silent);
     /// Records "Required" for a missing value, else `message`, unless `ok`; a silent reader records
     /// nothing. Answers `ok`.
     bool accept(bool ok, const QString& message) const;
@@ -144,8 +147,9 @@ private:
         return expectedOneOf(words);
     }
     static QString expectedOneOf(const QStringList& words);
+    static QString textExpected();
 
-    QJsonValue m_value;
+    JsonNode m_value;
     std::vector<PathStep> m_rootPath; // a root reader's path as given
     const JsonReader* m_parent = nullptr;
     Step m_step;
@@ -158,7 +162,7 @@ private:
 template <class T> using JsonDecoder = std::function<T(const JsonReader&)>;
 
 /// Runs `decode(const JsonReader&)` on the whole value; the record, or every problem found.
-template <class F> auto decodeJson(const QJsonValue& value, F&& decode) {
+template <class F> auto decodeJson(const JsonNode& value, F&& decode) {
     using Record = std::invoke_result_t<F&, const JsonReader&>;
     std::vector<SchemaProblem> problems;
     Record record = std::invoke(decode, JsonReader(value, {}, problems));

@@ -112,7 +112,7 @@ Decoded<SessionHandoff> SessionHandoff::decode(const QJsonObject& json) {
         std::optional<qint64> expiry;
         if (!expiresAt.isPresent())
             expiresAt.fail(QStringLiteral("Required"));
-        else if (!expiresAt.value().isNull())
+        else if (!expiresAt.node().isNull())
             expiry = std::llround(expiresAt.asNumber());
         return SessionHandoff{
             .roomId = room.text(u"id"),

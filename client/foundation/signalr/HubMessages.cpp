@@ -4,7 +4,6 @@
 #include "foundation/signalr/HubRecords.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <climits>
 #include <cmath>
 
@@ -29,24 +28,25 @@ ProtocolError notText(const QString& property) {
     return {QStringLiteral("Expected '%1' to be a non-empty string.").arg(property)};
 }
 
-Decoded<QString> requiredText(const QJsonObject& fields, const QString& property) {
-    const QJsonValue value = fields.value(property);
+Decoded<QString> requiredText(const JsonNode& fields, const QString& property) {
+    const JsonNode value = fields.field(property);
     if (value.isUndefined())
         return std::unexpected(missing(property));
-    if (!value.isString() || value.toString().isEmpty())
+    QString text = value.toString();
+    if (text.isEmpty())
         return std::unexpected(notText(property));
-    return value.toString();
+    return text;
 }
 
-Decoded<std::optional<QString>> optionalText(const QJsonObject& fields, const QString& property) {
+Decoded<std::optional<QString>> optionalText(const JsonNode& fields, const QString& property) {
     if (!fields.contains(property))
         return std::nullopt;
     return requiredText(fields, property);
 }
 
 // An error text may be null where the sender had none to give.
-Decoded<std::optional<QString>> optionalError(const QJsonObject& fields) {
-    const QJsonValue value = fields.value(kError);
+Decoded<std::optional<QString>> optionalError(const JsonNode& fields) {
+    const JsonNode value = fields.field(kError);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
@@ -56,64 +56,64 @@ Decoded<std::optional<QString>> optionalError(const QJsonObject& fields) {
 
 struct Call {
     QString target;
-    QJsonArray arguments;
+    JsonNode arguments;
     QStringList streamIds;
 };
 
-Decoded<Call> readCall(const QJsonObject& fields) {
+Decoded<Call> readCall(const JsonNode& fields) {
     auto target = requiredText(fields, kTarget);
     if (!target)
         return std::unexpected(target.error());
-    const QJsonValue arguments = fields.value(kArguments);
+    const JsonNode arguments = fields.field(kArguments);
     if (arguments.isUndefined())
         return std::unexpected(missing(kArguments));
     if (!arguments.isArray())
         return std::unexpected(ProtocolError{QStringLiteral("Expected 'arguments' to be an array.")});
     QStringList streamIds;
-    if (fields.contains(kStreamIds)) {
-        const QJsonValue ids = fields.value(kStreamIds);
+    if (const JsonNode ids = fields.field(kStreamIds); !ids.isUndefined()) {
         const ProtocolError wrong{QStringLiteral("Expected 'streamIds' to be an array of strings.")};
         if (!ids.isArray())
             return std::unexpected(wrong);
-        for (const QJsonValue& id : ids.toArray()) {
+        for (const JsonNode& id : ids.elements()) {
             if (!id.isString())
                 return std::unexpected(wrong);
             streamIds << id.toString();
         }
     }
-    return Call{*target, arguments.toArray(), streamIds};
+    return Call{*target, arguments, streamIds};
 }
 
-Decoded<HubMessage> readInvocation(const QJsonObject& fields) {
+Decoded<HubMessageView> readInvocation(const JsonNode& fields) {
     auto id = optionalText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
     auto call = readCall(fields);
     if (!call)
         return std::unexpected(call.error());
-    return Invocation{*id, call->target, call->arguments, call->streamIds};
+    return BasicInvocation<JsonNode>{*id, call->target, call->arguments, call->streamIds};
 }
 
-Decoded<HubMessage> readStreamInvocation(const QJsonObject& fields) {
+Decoded<HubMessageView> readStreamInvocation(const JsonNode& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
     auto call = readCall(fields);
     if (!call)
         return std::unexpected(call.error());
-    return StreamInvocation{*id, call->target, call->arguments, call->streamIds};
+    return BasicStreamInvocation<JsonNode>{*id, call->target, call->arguments, call->streamIds};
 }
 
-Decoded<HubMessage> readStreamItem(const QJsonObject& fields) {
+Decoded<HubMessageView> readStreamItem(const JsonNode& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
-    if (!fields.contains(kItem))
+    const JsonNode item = fields.field(kItem);
+    if (item.isUndefined())
         return std::unexpected(missing(kItem));
-    return StreamItem{*id, fields.value(kItem)};
+    return BasicStreamItem<JsonNode>{*id, item};
 }
 
-Decoded<HubMessage> readCompletion(const QJsonObject& fields) {
+Decoded<HubMessageView> readCompletion(const JsonNode& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
@@ -121,27 +121,27 @@ Decoded<HubMessage> readCompletion(const QJsonObject& fields) {
     if (!error)
         return std::unexpected(error.error());
     // A present result counts even when it is null: that is a method returning null.
-    std::optional<QJsonValue> result;
-    if (fields.contains(kResult))
-        result = fields.value(kResult);
+    std::optional<JsonNode> result;
+    if (const JsonNode value = fields.field(kResult); !value.isUndefined())
+        result = value;
     if (result && *error)
         return std::unexpected(
             ProtocolError{QStringLiteral("The 'error' and 'result' properties are mutually exclusive.")});
-    return Completion{*id, result, *error};
+    return BasicCompletion<JsonNode>{*id, result, *error};
 }
 
-Decoded<HubMessage> readCancel(const QJsonObject& fields) {
+Decoded<HubMessageView> readCancel(const JsonNode& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
     return CancelInvocation{*id};
 }
 
-Decoded<HubMessage> readClose(const QJsonObject& fields) {
+Decoded<HubMessageView> readClose(const JsonNode& fields) {
     auto error = optionalError(fields);
     if (!error)
         return std::unexpected(error.error());
-    return Close{*error, fields.value(kAllowReconnect).toBool(false)};
+    return Close{*error, fields.field(kAllowReconnect).toBool(false)};
 }
 
 void putCall(QJsonObject& object, const QString& target, const QJsonArray& arguments,
@@ -158,18 +158,16 @@ QJsonObject typed(MessageType type) {
 
 } // namespace
 
-Decoded<HubMessage> decodeMessage(QByteArrayView record) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(record.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(
-            ProtocolError{QStringLiteral("Error reading JSON: %1").arg(error.errorString())});
-    if (!document.isObject())
+Decoded<HubMessageView> MessageReader::read(QByteArrayView record) {
+    const std::expected<JsonNode, QString> document = m_parser.parse(record);
+    if (!document)
+        return std::unexpected(ProtocolError{QStringLiteral("Error reading JSON: %1").arg(document.error())});
+    const JsonNode& fields = *document;
+    if (!fields.isObject())
         return std::unexpected(ProtocolError{QStringLiteral("Message is not a JSON object.")});
-    const QJsonObject fields = document.object();
-    const QJsonValue type = fields.value(kType);
+    const JsonNode type = fields.field(kType);
     const double number = type.toDouble(std::nan(""));
-    if (!type.isDouble() || std::trunc(number) != number || std::fabs(number) > INT_MAX)
+    if (!type.isNumber() || std::trunc(number) != number || std::fabs(number) > INT_MAX)
         return std::unexpected(missing(kType));
     switch (static_cast<int>(number)) {
     case static_cast<int>(MessageType::Invocation):
@@ -189,6 +187,36 @@ Decoded<HubMessage> decodeMessage(QByteArrayView record) {
     default:
         return UnknownMessage{static_cast<int>(number)};
     }
+}
+
+HubMessage owned(const HubMessageView& message) {
+    struct Owner {
+        HubMessage operator()(const BasicInvocation<JsonNode>& m) const {
+            return Invocation{m.invocationId, m.target, m.arguments.toQt().toArray(), m.streamIds};
+        }
+        HubMessage operator()(const BasicStreamItem<JsonNode>& m) const {
+            return StreamItem{m.invocationId, m.item.toQt()};
+        }
+        HubMessage operator()(const BasicCompletion<JsonNode>& m) const {
+            return Completion{m.invocationId, m.result ? std::optional(m.result->toQt()) : std::nullopt, m.error};
+        }
+        HubMessage operator()(const BasicStreamInvocation<JsonNode>& m) const {
+            return StreamInvocation{m.invocationId, m.target, m.arguments.toQt().toArray(), m.streamIds};
+        }
+        HubMessage operator()(const CancelInvocation& m) const { return m; }
+        HubMessage operator()(const Ping& m) const { return m; }
+        HubMessage operator()(const Close& m) const { return m; }
+        HubMessage operator()(const UnknownMessage& m) const { return m; }
+    };
+    return std::visit(Owner{}, message);
+}
+
+Decoded<HubMessage> decodeMessage(QByteArrayView record) {
+    MessageReader reader;
+    const Decoded<HubMessageView> message = reader.read(record);
+    if (!message)
+        return std::unexpected(message.error());
+    return owned(*message);
 }
 
 QJsonObject toJson(const HubMessage& message) {

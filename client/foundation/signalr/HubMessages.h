@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "foundation/json/JsonNode.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -34,40 +36,48 @@ struct ProtocolError {
 
 template <class T> using Decoded = std::expected<T, ProtocolError>;
 
+// The messages that carry JSON come in two forms: owned, with Qt's JSON values (to send, and to
+// keep), and as read off the wire, with nodes into the parser that read them (see MessageReader).
+
 /// A call of a hub method; without an id no reply is wanted.
-struct Invocation {
+template <class Json> struct BasicInvocation {
     std::optional<QString> invocationId;
     QString target;
-    QJsonArray arguments;
+    Json arguments;
     QStringList streamIds;
 
-    friend bool operator==(const Invocation&, const Invocation&) = default;
+    friend bool operator==(const BasicInvocation&, const BasicInvocation&) = default;
 };
 
-struct StreamItem {
+template <class Json> struct BasicStreamItem {
     QString invocationId;
-    QJsonValue item;
+    Json item;
 
-    friend bool operator==(const StreamItem&, const StreamItem&) = default;
+    friend bool operator==(const BasicStreamItem&, const BasicStreamItem&) = default;
 };
 
 /// The reply to an invocation: a result (which may be null), an error text, or neither.
-struct Completion {
+template <class Json> struct BasicCompletion {
     QString invocationId;
-    std::optional<QJsonValue> result;
+    std::optional<Json> result;
     std::optional<QString> error;
 
-    friend bool operator==(const Completion&, const Completion&) = default;
+    friend bool operator==(const BasicCompletion&, const BasicCompletion&) = default;
 };
 
-struct StreamInvocation {
+template <class Json> struct BasicStreamInvocation {
     QString invocationId;
     QString target;
-    QJsonArray arguments;
+    Json arguments;
     QStringList streamIds;
 
-    friend bool operator==(const StreamInvocation&, const StreamInvocation&) = default;
+    friend bool operator==(const BasicStreamInvocation&, const BasicStreamInvocation&) = default;
 };
+
+using Invocation = BasicInvocation<QJsonArray>;
+using StreamItem = BasicStreamItem<QJsonValue>;
+using Completion = BasicCompletion<QJsonValue>;
+using StreamInvocation = BasicStreamInvocation<QJsonArray>;
 
 struct CancelInvocation {
     QString invocationId;
@@ -97,8 +107,26 @@ struct UnknownMessage {
 
 using HubMessage = std::variant<Invocation, StreamItem, Completion, StreamInvocation, CancelInvocation, Ping,
                                 Close, UnknownMessage>;
+/// A message as read: its JSON is valid until its reader reads the next record.
+using HubMessageView =
+    std::variant<BasicInvocation<JsonNode>, BasicStreamItem<JsonNode>, BasicCompletion<JsonNode>,
+                 BasicStreamInvocation<JsonNode>, CancelInvocation, Ping, Close, UnknownMessage>;
 
-/// Reads one record (without its separator). Unknown fields and `headers` are ignored.
+/// Reads records with one parser kept from record to record, the JSON left in place for the
+/// receiver to read what it needs. Unknown fields and `headers` are ignored.
+class MessageReader {
+public:
+    /// One record without its separator.
+    Decoded<HubMessageView> read(QByteArrayView record);
+
+private:
+    JsonParser m_parser;
+};
+
+/// The message with its JSON as Qt values, to keep.
+HubMessage owned(const HubMessageView& message);
+
+/// Reads one record into a message to keep (a reader of its own; MessageReader for a stream).
 Decoded<HubMessage> decodeMessage(QByteArrayView record);
 
 /// The message as the JSON object that goes on the wire.

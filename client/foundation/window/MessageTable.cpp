@@ -51,7 +51,7 @@ void section(const JsonReader& r) {
 }
 
 void objectOrNull(const JsonReader& field) {
-    field.check(field.value().isObject() || field.value().isNull(),
+    field.check(field.node().isObject() || field.node().isNull(),
                 QStringLiteral("Expected an object or null"));
 }
 
@@ -105,7 +105,7 @@ const QHash<QString, Check>& table() {
         {QStringLiteral("room-management-window:refresh"),
          [](const JsonReader& r) {
              const JsonReader key = r.at(u"queryKey");
-             key.check(key.value().isArray() || key.value().isNull(),
+             key.check(key.node().isArray() || key.node().isNull(),
                        QStringLiteral("Expected a list or null"));
          }},
         {QStringLiteral("account-window:ready"), label},

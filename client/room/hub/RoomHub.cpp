@@ -179,9 +179,8 @@ QStringList RoomHub::eventNames() {
     return names;
 }
 
-template <class Record, auto Apply> void RoomHub::receive(const QString& event, const QJsonArray& arguments) {
-    const QJsonValue payload = arguments.isEmpty() ? QJsonValue(QJsonValue::Undefined) : arguments.first();
-    Decoded<Record> record = decodeJson(payload, &Record::read);
+template <class Record, auto Apply> void RoomHub::receive(const QString& event, const JsonNode& arguments) {
+    Decoded<Record> record = decodeJson(arguments.first(), &Record::read);
     if (!record) {
         hubLog().error(QStringLiteral("Ignoring malformed %1 event").arg(event),
                        problemsJson(record.error()));
@@ -202,7 +201,7 @@ bool RoomHub::isThisRoom(const QString& roomId) const {
     return sameId(roomId, m_roomId);
 }
 
-void RoomHub::handleEvent(const QString& event, const QJsonArray& arguments) {
+void RoomHub::handleEvent(const QString& event, const JsonNode& arguments) {
     // The service spells the names as listed; any other spelling still finds its receiver.
     static const QHash<QString, std::size_t> exact = [] {
         QHash<QString, std::size_t> byName;
@@ -246,7 +245,7 @@ void RoomHub::start() {
     options.transports = m_context.transports;
     m_connection = std::make_unique<HubConnection>(std::move(options), m_context.scheduler, m_network);
     for (const auto& [name, receiver] : receivers()) {
-        m_subscriptions.push_back(m_connection->on(name, [this, name, receiver](const QJsonArray& arguments) {
+        m_subscriptions.push_back(m_connection->on(name, [this, name, receiver](const JsonNode& arguments) {
             (this->*receiver)(name, arguments);
         }));
     }

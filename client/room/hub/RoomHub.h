@@ -135,7 +135,7 @@ public:
     void reloadRoomSettings();
 
     /// One hub event as the connection delivers it: validated, checked against the room, applied.
-    void handleEvent(const QString& event, const QJsonArray& arguments);
+    void handleEvent(const QString& event, const JsonNode& arguments);
 
 signals:
     void statusChanged(tarnwick::RoomHub::Status status);
@@ -182,14 +182,14 @@ signals:
     void hubError(const tarnwick::HubErrorEvent& event);
 
 private:
-    using Receiver = void (RoomHub::*)(const QString& event, const QJsonArray& arguments);
+    using Receiver = void (RoomHub::*)(const QString& event, const JsonNode& arguments);
     struct LiveMute {
         bool unmuted = false;
         std::optional<qint64> until;
     };
 
     static const std::vector<std::pair<QString, Receiver>>& receivers();
-    template <class Record, auto Apply> void receive(const QString& event, const QJsonArray& arguments);
+    template <class Record, auto Apply> void receive(const QString& event, const JsonNode& arguments);
     bool isThisRoom(const QString& roomId) const;
 
     void onRoomJoined(const RoomJoinedEvent& event);

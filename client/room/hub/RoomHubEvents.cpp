@@ -25,7 +25,7 @@ std::optional<QString> lenientUuid(const JsonReader& record, QStringView key) {
     const JsonReader field = record.at(key);
     if (!field.isPresentAndNotNull())
         return std::nullopt;
-    const auto id = decodeJson(field.value(), [](const JsonReader& r) { return r.asUuid(); });
+    const auto id = decodeJson(field.node(), [](const JsonReader& r) { return r.asUuid(); });
     return id ? std::optional<QString>(*id) : std::nullopt;
 }
 
@@ -130,7 +130,7 @@ ParticipantMutedEvent ParticipantMutedEvent::read(const JsonReader& r) {
     const JsonReader until = r.at(u"until");
     // `until` must be there: null is the "until unmuted" answer, not a missing one.
     std::optional<qint64> when;
-    if (!until.isPresent() || !until.value().isNull())
+    if (!until.isPresent() || !until.node().isNull())
         when = until.asTimestamp();
     return {.roomId = r.uuid(u"roomId"), .participantId = r.uuid(u"participantId"), .until = when};
 }

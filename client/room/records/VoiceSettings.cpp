@@ -53,7 +53,7 @@ QString wireName(ImageQuality quality) {
 
 std::optional<int> readLimit(const JsonReader& record, QStringView key) {
     const JsonReader field = record.at(key);
-    if (field.isPresent() && field.value().isNull())
+    if (field.isPresent() && field.node().isNull())
         return std::nullopt;
     return static_cast<int>(field.asInteger({.min = 0, .max = std::numeric_limits<int>::max()}));
 }

@@ -31,7 +31,7 @@ struct Fixture {
                                                            HubTransportType::LongPolling},
                      const std::function<void(HubConnectionOptions&)>& adjust = {})
         : client(options(std::move(transports), adjust), hub.clock) {
-        notify = client->on(QStringLiteral("Notify"), [this](const QJsonArray&) { ++calls; });
+        notify = client->on(QStringLiteral("Notify"), [this](const JsonNode&) { ++calls; });
     }
 
     HubConnectionOptions options(QList<HubTransportType> transports,

@@ -52,7 +52,7 @@ private slots:
         QList<QJsonArray> heard;
         // Method names match whatever their case.
         const Subscription subscription = (*bravo)->on(
-            QStringLiteral("roommessage"), [&](const QJsonArray& arguments) { heard << arguments; });
+            QStringLiteral("roommessage"), [&](const JsonNode& arguments) { heard << arguments.toQt().toArray(); });
 
         QVERIFY(settled((*alpha)->start())->has_value());
         QVERIFY(settled((*bravo)->start())->has_value());
@@ -142,8 +142,8 @@ private slots:
         const QJsonObject joined = f->joinGuest(QStringLiteral("Alpha"));
         HubClient alpha(hubOptions(hubUrl(), ServiceFixture::tokenOf(joined), {transport}), f->clock);
         QStringList codes;
-        const Subscription onError = alpha->on(QStringLiteral("Error"), [&](const QJsonArray& arguments) {
-            codes << arguments.first().toObject().value(QStringLiteral("code")).toString();
+        const Subscription onError = alpha->on(QStringLiteral("Error"), [&](const JsonNode& arguments) {
+            codes << arguments.first().field(u"code").toString();
         });
         QVERIFY(settled(alpha->start())->has_value());
         f->service.core().events.end(QUuid(ServiceFixture::idOf(joined)), QStringLiteral("KICKED"));

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#include "foundation/json/JsonNode.h"
+
+#include <QAnyStringView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <simdjson.h>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+namespace dom = simdjson::dom;
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Keys and enumeration words are nearly always ASCII: compared byte by byte, without a copy.
+bool equalUtf8(std::string_view utf8, QStringView text) {
+    const auto units = static_cast<std::size_t>(text.size());
+    if (utf8.size() < units)
+        return false; // UTF-8 never takes fewer bytes than UTF-16 code units
+    if (utf8.size() == units) {
+        for (std::size_t i = 0; i < units; ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            const char16_t c = text[static_cast<qsizetype>(i)].unicode();
+            if (byte >= 0x80 || c >= 0x80)
+                return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), text);
+            if (byte != c)
+                return false;
+        }
+        return true;
+    }
+    // More bytes than units: equal only when the text is not all ASCII.
+    if (std::ranges::all_of(utf8, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return false;
+    return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), text);
+}
+
+QJsonValue toQt(dom::element element) {
+    switch (element.type()) {
+    case dom::element_type::OBJECT: {
+        QJsonObject object;
+        for (const dom::key_value_pair field : dom::object(element))
+            object.insert(fromUtf8(field.key), toQt(field.value));
+        return object;
+    }
+    case dom::element_type::ARRAY: {
+        QJsonArray array;
+        for (const dom::element item : dom::array(element))
+            array.append(toQt(item));
+        return array;
+    }
+    case dom::element_type::STRING:
+        return fromUtf8(element.get_string().value_unsafe());
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+        return element.get_double().value_unsafe();
+    case dom::element_type::BOOL:
+        return element.get_bool().value_unsafe();
+    case dom::element_type::NULL_VALUE:
+        return QJsonValue(QJsonValue::Null);
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+JsonNode::Kind kindOf(QJsonValue::Type type) {
+    switch (type) {
+    case QJsonValue::Null:
+        return JsonNode::Kind::Null;
+    case QJsonValue::Bool:
+        return JsonNode::Kind::Bool;
+    case QJsonValue::Double:
+        return JsonNode::Kind::Number;
+    case QJsonValue::String:
+        return JsonNode::Kind::String;
+    case QJsonValue::Array:
+        return JsonNode::Kind::Array;
+    case QJsonValue::Object:
+        return JsonNode::Kind::Object;
+    case QJsonValue::Undefined:
+        break;
+    }
+    return JsonNode::Kind::Undefined;
+}
+
+} // namespace
+
+// A parsed node keeps simdjson's element (its document and a place on the tape) as two words.
+#define TARNWICK_ELEMENT() std::bit_cast<dom::element>(m_place)
+
+JsonNode::JsonNode(QJsonValue value)
+    : m_qt(std::move(value)) {
+}
+
+JsonNode::JsonNode(const QJsonObject& object)
+    : m_qt(object) {
+}
+
+JsonNode::JsonNode(const QJsonArray& array)
+    : m_qt(array) {
+}
+
+JsonNode::Kind JsonNode::kind() const {
+    static_assert(sizeof(dom::element) == sizeof(Place) && std::is_trivially_copyable_v<dom::element>);
+    if (!m_parsed)
+        return kindOf(m_qt.type());
+    switch (TARNWICK_ELEMENT().type()) {
+    case dom::element_type::OBJECT:
+        return Kind::Object;
+    case dom::element_type::ARRAY:
+        return Kind::Array;
+    case dom::element_type::STRING:
+        return Kind::String;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+        return Kind::Number;
+    case dom::element_type::BOOL:
+        return Kind::Bool;
+    case dom::element_type::NULL_VALUE:
+        return Kind::Null;
+    }
+    return Kind::Undefined;
+}
+
+bool JsonNode::toBool(bool otherwise) const {
+    if (!m_parsed)
+        return m_qt.toBool(otherwise);
+    const auto value = TARNWICK_ELEMENT().get_bool();
+    return value.error() ? otherwise : value.value_unsafe();
+}
+
+double JsonNode::toDouble(double otherwise) const {
+    if (!m_parsed)
+        return m_qt.toDouble(otherwise);
+    // Any number, as a double, the way every JSON reader but simdjson keeps them.
+    const auto value = TARNWICK_ELEMENT().get_double();
+    return value.error() ? otherwise : value.value_unsafe();
+}
+
+QString JsonNode::toString() const {
+    if (!m_parsed)
+        return m_qt.toString();
+    const auto value = TARNWICK_ELEMENT().get_string();
+    return value.error() ? QString() : fromUtf8(value.value_unsafe());
+}
+
+bool JsonNode::textEquals(QStringView text) const {
+    if (!m_parsed)
+        return m_qt.isString() && m_qt.toString() == text;
+    const auto value = TARNWICK_ELEMENT().get_string();
+    return !value.error() && equalUtf8(value.value_unsafe(), text);
+}
+
+JsonNode JsonNode::field(QStringView key) const {
+    if (!m_parsed)
+        return m_qt.isObject() ? JsonNode(m_qt.toObject().value(key)) : JsonNode();
+    const auto object = TARNWICK_ELEMENT().get_object();
+    if (object.error())
+        return {};
+    // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
+    std::optional<dom::element> found;
+    for (const dom::key_value_pair entry : object.value_unsafe()) {
+        if (equalUtf8(entry.key, key))
+            found = entry.value;
+    }
+    if (!found)
+        return {};
+    return JsonNode(std::bit_cast<Place>(*found));
+}
+
+QList<JsonNode> JsonNode::elements() const {
+    QList<JsonNode> out;
+    if (!m_parsed) {
+        const QJsonArray array = m_qt.toArray();
+        out.reserve(array.size());
+        for (const QJsonValue& item : array)
+            out.append(JsonNode(item));
+        return out;
+    }
+    const auto array = TARNWICK_ELEMENT().get_array();
+    if (array.error())
+        return out;
+    out.reserve(static_cast<qsizetype>(array.value_unsafe().size()));
+    for (const dom::element item : array.value_unsafe()) {
+        out.append(JsonNode(std::bit_cast<Place>(item)));
+    }
+    return out;
+}
+
+JsonNode JsonNode::first() const {
+    if (!m_parsed) {
+        const QJsonArray array = m_qt.toArray();
+        return array.isEmpty() ? JsonNode() : JsonNode(array.first());
+    }
+    const auto array = TARNWICK_ELEMENT().get_array();
+    if (array.error())
+        return {};
+    for (const dom::element item : array.value_unsafe()) {
+        return JsonNode(std::bit_cast<Place>(item));
+    }
+    return {};
+}
+
+QJsonValue JsonNode::toQt() const {
+    return m_parsed ? tarnwick::toQt(TARNWICK_ELEMENT()) : m_qt;
+}
+
+#undef TARNWICK_ELEMENT
+
+struct JsonParser::State {
+    dom::parser parser;
+    // The text with simdjson's padding after it, reused from record to record.
+    std::vector<char> buffer;
+};
+
+JsonParser::JsonParser()
+    : d(std::make_unique<State>()) {
+}
+
+JsonParser::~JsonParser() = default;
+
+std::expected<JsonNode, QString> JsonParser::parse(QByteArrayView text) {
+    const auto size = static_cast<std::size_t>(text.size());
+    if (d->buffer.size() < size + simdjson::SIMDJSON_PADDING)
+        d->buffer.resize(size + simdjson::SIMDJSON_PADDING);
+    std::memcpy(d->buffer.data(), text.data(), size);
+    std::memset(d->buffer.data() + size, 0, simdjson::SIMDJSON_PADDING);
+    const auto root = d->parser.parse(d->buffer.data(), size, false);
+    if (root.error())
+        return std::unexpected(QString::fromUtf8(simdjson::error_message(root.error())));
+    return JsonNode(std::bit_cast<JsonNode::Place>(root.value_unsafe()));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArrayView>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <expected>
+#include <memory>
+
+namespace tarnwick {
+
+class JsonParser;
+
+/// One JSON value to be read: a value of Qt's JSON tree, or a place in a text JsonParser parsed.
+/// The second kind reads the parser's result in place, with no tree built and no text copied
+/// until a decoder asks for it; it is valid until that parser parses again or is destroyed.
+class JsonNode {
+public:
+    enum class Kind : quint8 { Undefined, Null, Bool, Number, String, Array, Object };
+
+    /// An undefined value (a missing key).
+    JsonNode() = default;
+    JsonNode(QJsonValue value); // NOLINT: a Qt value reads as itself
+    JsonNode(const QJsonObject& object);
+    JsonNode(const QJsonArray& array);
+
+    Kind kind() const;
+    bool isUndefined() const { return kind() == Kind::Undefined; }
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isBool() const { return kind() == Kind::Bool; }
+    bool isNumber() const { return kind() == Kind::Number; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isObject() const { return kind() == Kind::Object; }
+
+    /// The value, or the default for another kind.
+    bool toBool(bool otherwise = false) const;
+    double toDouble(double otherwise = 0) const;
+    QString toString() const;
+    /// True when this is a text equal to `text`, without copying it.
+    bool textEquals(QStringView text) const;
+
+    /// An object's value at `key` (the last one, when a key repeats); undefined when missing or
+    /// when this is not an object.
+    JsonNode field(QStringView key) const;
+    bool contains(QStringView key) const { return !field(key).isUndefined(); }
+    /// An array's elements in order; none when this is not an array.
+    QList<JsonNode> elements() const;
+    /// An array's first element; undefined when there is none.
+    JsonNode first() const;
+
+    /// The value as a Qt JSON value (undefined stays undefined).
+    QJsonValue toQt() const;
+
+private:
+    friend class JsonParser;
+    struct Place {
+        const void* document = nullptr;
+        std::size_t index = 0;
+    };
+    explicit JsonNode(Place place)
+        : m_place(place)
+        , m_parsed(true) {}
+
+    QJsonValue m_qt{QJsonValue::Undefined};
+    Place m_place;
+    bool m_parsed = false;
+};
+
+/// Parses JSON texts with one reusable set of buffers (simdjson's DOM parser). Each parse ends the
+/// validity of the nodes of the previous one.
+class JsonParser {
+public:
+    JsonParser();
+    ~JsonParser();
+    JsonParser(const JsonParser&) = delete;
+    JsonParser& operator=(const JsonParser&) = delete;
+
+    /// The root value, or what is wrong with the text.
+    std::expected<JsonNode, QString> parse(QByteArrayView text);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace tarnwick
