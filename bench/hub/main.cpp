@@ -144,7 +144,7 @@ Feed feed(const bench::HubStream& stream, RoomHub& hub) {
     signalr::MessageReader messages;
     for (const QByteArray& frame : stream.frames) {
         reader.append(frame);
-        while (std::optional<QByteArray> record = reader.next()) {
+        while (std::optional<QByteArrayView> record = reader.nextView()) {
             ++out.records;
             const auto message = messages.read(*record);
             if (!message)
@@ -172,7 +172,7 @@ void printByEvent(const bench::HubStream& stream, RoomHub& hub) {
     QElapsedTimer clock;
     for (const QByteArray& frame : stream.frames) {
         reader.append(frame);
-        while (std::optional<QByteArray> record = reader.next()) {
+        while (std::optional<QByteArrayView> record = reader.nextView()) {
             clock.start();
             const auto message = messages.read(*record);
             const qint64 decoded = clock.nsecsElapsed();
@@ -363,11 +363,8 @@ int main(int argc, char* argv[]) {
         }
     }
     const bench::ParseFloors floors = bench::measureParseFloors(records, rounds);
-    std::printf("%-28s %8.0f ns/event\n", "  of which Qt's JSON parse", floors.qt);
-    if (floors.simdjson)
-        std::printf("%-28s %8.0f ns/event\n", "  simdjson parse alone", *floors.simdjson);
-    if (floors.simdjsonToQt)
-        std::printf("%-28s %8.0f ns/event\n", "  simdjson + QJsonValue tree", *floors.simdjsonToQt);
+    std::printf("%-28s %8.0f ns/event\n", "  of which the JSON parse", floors.parser);
+    std::printf("%-28s %8.0f ns/event\n", "Qt's JSON parse, for scale", floors.qt);
     if (options.isSet(QStringLiteral("no-reference")))
         return 0;
 

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarnwick::signalr::RecordReader reader(1 << 16);
     reader.append(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     tarnwick::signalr::MessageReader messages;
-    while (const auto record = reader.next()) {
+    while (const auto record = reader.nextView()) {
         const auto message = messages.read(*record);
         if (!message)
             continue;

@@ -272,7 +272,7 @@ void HubConnection::received(const QByteArray& data) {
     const quint64 generation = m_generation;
     m_reading = true;
     while (self && generation == m_generation) {
-        const std::optional<QByteArray> record = m_reader.next();
+        const std::optional<QByteArrayView> record = m_reader.nextView();
         if (!record)
             break;
         const auto message = m_messages.read(*record);

@@ -41,6 +41,27 @@ bool equalUtf8(std::string_view utf8, QStringView text) {
     return QAnyStringView::equal(QUtf8StringView(utf8.data(), qsizetype(utf8.size())), text);
 }
 
+// Keys in code are short and ASCII: narrowed once, each key in the text is then a length and a
+// memcmp away.
+class AsciiKey {
+public:
+    explicit AsciiKey(QStringView key)
+        : m_size(key.size() <= qsizetype(sizeof m_bytes) &&
+                         std::ranges::all_of(key, [](QChar c) { return c.unicode() < 0x80; })
+                     ? std::size_t(key.size())
+                     : kNone) {
+        if (*this)
+            std::ranges::transform(key, m_bytes, [](QChar c) { return static_cast<char>(c.unicode()); });
+    }
+    explicit operator bool() const { return m_size != kNone; }
+    std::string_view view() const { return {m_bytes, m_size}; }
+
+private:
+    static constexpr std::size_t kNone = std::size_t(-1);
+    char m_bytes[32];
+    std::size_t m_size;
+};
+
 QJsonValue toQt(dom::element element) {
     switch (element.type()) {
     case dom::element_type::OBJECT: {
@@ -58,6 +79,8 @@ QJsonValue toQt(dom::element element) {
     case dom::element_type::STRING:
         return fromUtf8(element.get_string().value_unsafe());
     case dom::element_type::INT64:
+        // Kept whole, as Qt's own reader keeps integers that fit 64 bits.
+        return static_cast<qint64>(element.get_int64().value_unsafe());
     case dom::element_type::UINT64:
     case dom::element_type::DOUBLE:
         return element.get_double().value_unsafe();
@@ -158,21 +181,58 @@ bool JsonNode::textEquals(QStringView text) const {
     return !value.error() && equalUtf8(value.value_unsafe(), text);
 }
 
+std::optional<QLatin1StringView> JsonNode::asciiText() const {
+    if (!m_parsed)
+        return std::nullopt;
+    const auto value = TARNWICK_ELEMENT().get_string();
+    if (value.error())
+        return std::nullopt;
+    const std::string_view text = value.value_unsafe();
+    if (!std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return std::nullopt;
+    return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 JsonNode JsonNode::field(QStringView key) const {
     if (!m_parsed)
         return m_qt.isObject() ? JsonNode(m_qt.toObject().value(key)) : JsonNode();
     const auto object = TARNWICK_ELEMENT().get_object();
     if (object.error())
         return {};
+    const AsciiKey ascii(key);
     // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
     std::optional<dom::element> found;
     for (const dom::key_value_pair entry : object.value_unsafe()) {
-        if (equalUtf8(entry.key, key))
+        if (ascii ? entry.key == ascii.view() : equalUtf8(entry.key, key))
             found = entry.value;
     }
     if (!found)
         return {};
     return JsonNode(std::bit_cast<Place>(*found));
+}
+
+JsonFields::JsonFields(const JsonNode& object)
+    : m_object(object) {
+    if (!object.m_parsed)
+        return;
+    const auto fields = std::bit_cast<dom::element>(object.m_place).get_object();
+    if (fields.error())
+        return;
+    for (const dom::key_value_pair entry : fields.value_unsafe())
+        m_entries.append(Entry{entry.key.data(), entry.key.size(), std::bit_cast<JsonNode::Place>(entry.value)});
+}
+
+JsonNode JsonFields::value(QStringView key) const {
+    if (!m_object.m_parsed)
+        return m_object.field(key);
+    const AsciiKey ascii(key);
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) { // the last of repeated keys wins
+        const Entry& entry = m_entries[i];
+        if (ascii ? ascii.view() == std::string_view(entry.key, entry.size)
+                  : equalUtf8(std::string_view(entry.key, entry.size), key))
+            return JsonNode(entry.place);
+    }
+    return {};
 }
 
 QList<JsonNode> JsonNode::elements() const {

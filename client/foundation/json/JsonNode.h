@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QJsonValue>
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
 #include <expected>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -41,6 +44,9 @@ public:
     QString toString() const;
     /// True when this is a text equal to `text`, without copying it.
     bool textEquals(QStringView text) const;
+    /// A parsed text that is all ASCII, in place, so that ids and times are checked before any
+    /// copy is made; none for anything else (Qt values included).
+    std::optional<QLatin1StringView> asciiText() const;
 
     /// An object's value at `key` (the last one, when a key repeats); undefined when missing or
     /// when this is not an object.
@@ -56,6 +62,7 @@ public:
 
 private:
     friend class JsonParser;
+    friend class JsonFields;
     struct Place {
         const void* document = nullptr;
         std::size_t index = 0;
@@ -67,6 +74,24 @@ private:
     QJsonValue m_qt{QJsonValue::Undefined};
     Place m_place;
     bool m_parsed = false;
+};
+
+/// An object's keys read once, for a decoder that asks for several of them: each lookup is then a
+/// scan of lengths in one small array instead of a walk over the parsed object.
+class JsonFields {
+public:
+    explicit JsonFields(const JsonNode& object);
+    /// As JsonNode::field.
+    JsonNode value(QStringView key) const;
+
+private:
+    struct Entry {
+        const char* key;
+        std::size_t size;
+        JsonNode::Place place;
+    };
+    JsonNode m_object;
+    QVarLengthArray<Entry, 12> m_entries;
 };
 
 /// Parses JSON texts with one reusable set of buffers (simdjson's DOM parser). Each parse ends the

@@ -20,8 +20,10 @@ struct DateTimeParts {
     std::optional<int> offsetSeconds;
 };
 
+// The readers below take QStringView or QLatin1StringView (a parsed text read in place).
+
 // Reads `count` ASCII digits at `at`, moving past them.
-std::optional<int> digits(QStringView text, qsizetype& at, int count) {
+template <class View> std::optional<int> digits(View text, qsizetype& at, int count) {
     if (at + count > text.size())
         return std::nullopt;
     int value = 0;
@@ -35,7 +37,7 @@ std::optional<int> digits(QStringView text, qsizetype& at, int count) {
     return value;
 }
 
-bool take(QStringView text, qsizetype& at, char16_t c) {
+template <class View> bool take(View text, qsizetype& at, char16_t c) {
     if (at >= text.size() || text[at].unicode() != c)
         return false;
     ++at;
@@ -44,7 +46,7 @@ bool take(QStringView text, qsizetype& at, char16_t c) {
 
 // Date, optional time with optional fraction (any length, as .NET sends seven digits), optional
 // offset: YYYY-MM-DD[(T| )hh:mm[:ss[.f+]][Z|±hh[:]mm]]. Read by hand: every event carries times.
-std::optional<DateTimeParts> parseIsoParts(QStringView text) {
+template <class View> std::optional<DateTimeParts> parseIsoParts(View text) {
     qsizetype at = 0;
     const auto year = digits(text, at, 4);
     const bool dash1 = take(text, at, u'-');
@@ -111,9 +113,7 @@ std::optional<DateTimeParts> parseIsoParts(QStringView text) {
     return parts;
 }
 
-} // namespace
-
-std::optional<qint64> parseTimestamp(QStringView text) {
+template <class View> std::optional<qint64> timestampOf(View text) {
     const std::optional<DateTimeParts> parts = parseIsoParts(text);
     if (!parts || !parts->hasTime || !parts->offsetSeconds)
         return std::nullopt;
@@ -122,6 +122,12 @@ std::optional<qint64> parseTimestamp(QStringView text) {
     constexpr qint64 msPerDay = 86'400'000;
     return (parts->date.toJulianDay() - unixEpochDay) * msPerDay + parts->time.msecsSinceStartOfDay() -
            qint64(*parts->offsetSeconds) * 1000;
+}
+
+} // namespace
+
+std::optional<qint64> parseTimestamp(QStringView text) {
+    return timestampOf(text);
 }
 
 JsonReader::JsonReader(JsonNode value, std::vector<PathStep> path, std::vector<SchemaProblem>& problems)
@@ -221,12 +227,17 @@ bool JsonReader::asBoolean() const {
 }
 
 QString JsonReader::asUuid() const {
+    if (const std::optional<QLatin1StringView> ascii = m_value.asciiText())
+        return accept(isUuid(*ascii), QStringLiteral("Expected a UUID")) ? QString(*ascii) : QString();
     const QString text = m_value.toString();
     return accept(m_value.isString() && isUuid(text), QStringLiteral("Expected a UUID")) ? text : QString();
 }
 
 qint64 JsonReader::asTimestamp() const {
-    const std::optional<qint64> ms = m_value.isString() ? parseTimestamp(m_value.toString()) : std::nullopt;
+    const std::optional<QLatin1StringView> ascii = m_value.asciiText();
+    const std::optional<qint64> ms = ascii                ? timestampOf(*ascii)
+                                     : m_value.isString() ? parseTimestamp(m_value.toString())
+                                                          : std::nullopt;
     return accept(ms.has_value(), QStringLiteral("Expected an ISO-8601 timestamp")) ? *ms : 0;
 }
 
@@ -253,7 +264,11 @@ bool JsonReader::expectObject() const {
 
 JsonReader JsonReader::at(QStringView key) const {
     const bool readable = !m_silent && expectObject();
-    return JsonReader(readable ? m_value.field(key) : JsonNode(), this, key, !readable);
+    if (!readable)
+        return JsonReader(JsonNode(), this, key, true);
+    if (!m_fields)
+        m_fields.emplace(m_value);
+    return JsonReader(m_fields->value(key), this, key, false);
 }
 
 } // namespace tarnwick

@@ -150,6 +150,8 @@ private:
     static QString textExpected();
 
     JsonNode m_value;
+    // An object's keys, read on the first key asked for.
+    mutable std::optional<JsonFields> m_fields;
     std::vector<PathStep> m_rootPath; // a root reader's path as given
     const JsonReader* m_parent = nullptr;
     Step m_step;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/settings/Settings.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace tarnwick {
 namespace {
@@ -28,20 +30,35 @@ bool isAbsoluteUrl(const QString& text) {
 
 } // namespace
 
-bool isUuid(QStringView text) {
+namespace {
+
+template <class View> bool isUuidText(View text) {
     // 8-4-4-4-12 hexadecimal digits; checked by hand, as every hub event carries several.
+    static constexpr auto hex = [] {
+        std::array<bool, 128> table{};
+        for (char c : std::string_view("0123456789abcdefABCDEF"))
+            table[static_cast<std::size_t>(c)] = true;
+        return table;
+    }();
     if (text.size() != 36)
         return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    bool ok = true;
+    for (qsizetype i = 0; i < 36; ++i) {
         const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        ok &= dash ? c == u'-' : c < 128 && hex[c];
     }
-    return true;
+    return ok;
+}
+
+} // namespace
+
+bool isUuid(QStringView text) {
+    return isUuidText(text);
+}
+
+bool isUuid(QLatin1StringView text) {
+    return isUuidText(text);
 }
 
 LogLevel Settings::logThreshold() const {

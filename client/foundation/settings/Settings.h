@@ -50,5 +50,6 @@ std::expected<Settings, SettingsError> validateSettings(const RawSettings& raw);
 
 /// True for the 8-4-4-4-12 hexadecimal form.
 bool isUuid(QStringView text);
+bool isUuid(QLatin1StringView text);
 
 } // namespace tarnwick

@@ -28,8 +28,8 @@ ProtocolError notText(const QString& property) {
     return {QStringLiteral("Expected '%1' to be a non-empty string.").arg(property)};
 }
 
-Decoded<QString> requiredText(const JsonNode& fields, const QString& property) {
-    const JsonNode value = fields.field(property);
+Decoded<QString> requiredText(const JsonFields& fields, const QString& property) {
+    const JsonNode value = fields.value(property);
     if (value.isUndefined())
         return std::unexpected(missing(property));
     QString text = value.toString();
@@ -38,15 +38,15 @@ Decoded<QString> requiredText(const JsonNode& fields, const QString& property) {
     return text;
 }
 
-Decoded<std::optional<QString>> optionalText(const JsonNode& fields, const QString& property) {
-    if (!fields.contains(property))
+Decoded<std::optional<QString>> optionalText(const JsonFields& fields, const QString& property) {
+    if (fields.value(property).isUndefined())
         return std::nullopt;
     return requiredText(fields, property);
 }
 
 // An error text may be null where the sender had none to give.
-Decoded<std::optional<QString>> optionalError(const JsonNode& fields) {
-    const JsonNode value = fields.field(kError);
+Decoded<std::optional<QString>> optionalError(const JsonFields& fields) {
+    const JsonNode value = fields.value(kError);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
@@ -60,17 +60,17 @@ struct Call {
     QStringList streamIds;
 };
 
-Decoded<Call> readCall(const JsonNode& fields) {
+Decoded<Call> readCall(const JsonFields& fields) {
     auto target = requiredText(fields, kTarget);
     if (!target)
         return std::unexpected(target.error());
-    const JsonNode arguments = fields.field(kArguments);
+    const JsonNode arguments = fields.value(kArguments);
     if (arguments.isUndefined())
         return std::unexpected(missing(kArguments));
     if (!arguments.isArray())
         return std::unexpected(ProtocolError{QStringLiteral("Expected 'arguments' to be an array.")});
     QStringList streamIds;
-    if (const JsonNode ids = fields.field(kStreamIds); !ids.isUndefined()) {
+    if (const JsonNode ids = fields.value(kStreamIds); !ids.isUndefined()) {
         const ProtocolError wrong{QStringLiteral("Expected 'streamIds' to be an array of strings.")};
         if (!ids.isArray())
             return std::unexpected(wrong);
@@ -83,7 +83,7 @@ Decoded<Call> readCall(const JsonNode& fields) {
     return Call{*target, arguments, streamIds};
 }
 
-Decoded<HubMessageView> readInvocation(const JsonNode& fields) {
+Decoded<HubMessageView> readInvocation(const JsonFields& fields) {
     auto id = optionalText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
@@ -93,7 +93,7 @@ Decoded<HubMessageView> readInvocation(const JsonNode& fields) {
     return BasicInvocation<JsonNode>{*id, call->target, call->arguments, call->streamIds};
 }
 
-Decoded<HubMessageView> readStreamInvocation(const JsonNode& fields) {
+Decoded<HubMessageView> readStreamInvocation(const JsonFields& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
@@ -103,17 +103,17 @@ Decoded<HubMessageView> readStreamInvocation(const JsonNode& fields) {
     return BasicStreamInvocation<JsonNode>{*id, call->target, call->arguments, call->streamIds};
 }
 
-Decoded<HubMessageView> readStreamItem(const JsonNode& fields) {
+Decoded<HubMessageView> readStreamItem(const JsonFields& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
-    const JsonNode item = fields.field(kItem);
+    const JsonNode item = fields.value(kItem);
     if (item.isUndefined())
         return std::unexpected(missing(kItem));
     return BasicStreamItem<JsonNode>{*id, item};
 }
 
-Decoded<HubMessageView> readCompletion(const JsonNode& fields) {
+Decoded<HubMessageView> readCompletion(const JsonFields& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
@@ -122,7 +122,7 @@ Decoded<HubMessageView> readCompletion(const JsonNode& fields) {
         return std::unexpected(error.error());
     // A present result counts even when it is null: that is a method returning null.
     std::optional<JsonNode> result;
-    if (const JsonNode value = fields.field(kResult); !value.isUndefined())
+    if (const JsonNode value = fields.value(kResult); !value.isUndefined())
         result = value;
     if (result && *error)
         return std::unexpected(
@@ -130,18 +130,18 @@ Decoded<HubMessageView> readCompletion(const JsonNode& fields) {
     return BasicCompletion<JsonNode>{*id, result, *error};
 }
 
-Decoded<HubMessageView> readCancel(const JsonNode& fields) {
+Decoded<HubMessageView> readCancel(const JsonFields& fields) {
     auto id = requiredText(fields, kInvocationId);
     if (!id)
         return std::unexpected(id.error());
     return CancelInvocation{*id};
 }
 
-Decoded<HubMessageView> readClose(const JsonNode& fields) {
+Decoded<HubMessageView> readClose(const JsonFields& fields) {
     auto error = optionalError(fields);
     if (!error)
         return std::unexpected(error.error());
-    return Close{*error, fields.field(kAllowReconnect).toBool(false)};
+    return Close{*error, fields.value(kAllowReconnect).toBool(false)};
 }
 
 void putCall(QJsonObject& object, const QString& target, const QJsonArray& arguments,
@@ -162,10 +162,10 @@ Decoded<HubMessageView> MessageReader::read(QByteArrayView record) {
     const std::expected<JsonNode, QString> document = m_parser.parse(record);
     if (!document)
         return std::unexpected(ProtocolError{QStringLiteral("Error reading JSON: %1").arg(document.error())});
-    const JsonNode& fields = *document;
-    if (!fields.isObject())
+    if (!document->isObject())
         return std::unexpected(ProtocolError{QStringLiteral("Message is not a JSON object.")});
-    const JsonNode type = fields.field(kType);
+    const JsonFields fields(*document);
+    const JsonNode type = fields.value(kType);
     const double number = type.toDouble(std::nan(""));
     if (!type.isNumber() || std::trunc(number) != number || std::fabs(number) > INT_MAX)
         return std::unexpected(missing(kType));

@@ -14,13 +14,21 @@ void RecordReader::append(QByteArrayView data) {
 }
 
 std::optional<QByteArray> RecordReader::next() {
+    const std::optional<QByteArrayView> record = nextView();
+    return record ? std::optional(record->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArrayView> RecordReader::nextView() {
     const qsizetype end = m_pending.indexOf(kRecordSeparator, m_read);
     if (end < 0) {
-        m_pending.remove(0, m_read);
+        if (m_read == m_pending.size())
+            m_pending.resize(0); // keeps the buffer for the next frame
+        else
+            m_pending.remove(0, m_read);
         m_read = 0;
         return std::nullopt;
     }
-    QByteArray record = m_pending.sliced(m_read, end - m_read);
+    const QByteArrayView record = QByteArrayView(m_pending).sliced(m_read, end - m_read);
     m_read = end + 1;
     return record;
 }

@@ -24,6 +24,8 @@ public:
     void append(QByteArrayView data);
     /// The next whole record without its separator, or nothing until more arrives.
     std::optional<QByteArray> next();
+    /// The same, in place: valid until the reader is next used.
+    std::optional<QByteArrayView> nextView();
     /// True when an unfinished record has grown beyond the limit; the peer is then misbehaving.
     bool overflowed() const { return pendingSize() > m_max; }
     /// Bytes received but not handed out yet.

@@ -202,17 +202,13 @@ bool RoomHub::isThisRoom(const QString& roomId) const {
 }
 
 void RoomHub::handleEvent(const QString& event, const JsonNode& arguments) {
-    // The service spells the names as listed; any other spelling still finds its receiver.
-    static const QHash<QString, std::size_t> exact = [] {
-        QHash<QString, std::size_t> byName;
-        for (std::size_t i = 0; i < receivers().size(); ++i)
-            byName.insert(receivers()[i].first, i);
-        return byName;
-    }();
-    if (const auto found = exact.constFind(event); found != exact.cend()) {
-        const auto& [name, receiver] = receivers()[*found];
-        (this->*receiver)(name, arguments);
-        return;
+    // The service spells the names as listed (a length and a memcmp against 28 names is quicker
+    // than hashing); any other spelling still finds its receiver.
+    for (const auto& [name, receiver] : receivers()) {
+        if (name.size() == event.size() && name == event) {
+            (this->*receiver)(name, arguments);
+            return;
+        }
     }
     for (const auto& [name, receiver] : receivers()) {
         if (name.compare(event, Qt::CaseInsensitive) == 0) {
@@ -433,13 +429,23 @@ template <class F> void RoomHub::editParticipants(F&& change) {
 }
 
 template <class F> void RoomHub::editParticipant(const QString& id, F&& edit) {
-    editParticipants([&](const Participant& p) -> std::optional<Participant> {
+    if (!m_participants)
+        return;
+    bool changed = false;
+    for (qsizetype i = 0; i < m_participants->size(); ++i) {
+        const Participant& p = std::as_const(*m_participants)[i];
         if (p.id != id)
-            return std::nullopt;
+            continue;
         Participant next = p;
         edit(next);
-        return next;
-    });
+        if (next == p)
+            continue;
+        (*m_participants)[i] = next;
+        m_model.put(next);
+        changed = true;
+    }
+    if (changed)
+        participantsEdited(false);
 }
 
 void RoomHub::participantsEdited(bool mutesChanged) {

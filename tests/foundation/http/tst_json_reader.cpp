@@ -3,6 +3,7 @@
 #include "foundation/i18n/Translator.h"
 #include "foundation/json/JsonReader.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <array>
@@ -75,6 +76,16 @@ QJsonObject withField(QJsonObject object, const QString& key, const QJsonValue& 
     return object;
 }
 
+// The same value as a parsed text, for the reader's other kind of node. The parser outlives the
+// decode; the record holds copies.
+template <class F> auto decodeParsed(const QJsonValue& value, F&& decode) {
+    JsonParser parser;
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const std::expected<JsonNode, QString> root = parser.parse(text);
+    Q_ASSERT(root.has_value());
+    return decodeJson(root->first(), std::forward<F>(decode));
+}
+
 // "key: message" lines of the field errors, for compact comparisons.
 QStringList problemLines(const std::vector<SchemaProblem>& problems) {
     QStringList lines;
@@ -89,8 +100,15 @@ class JsonReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void readsEveryKindOfField_data() {
+        QTest::addColumn<bool>("parsed");
+        QTest::newRow("qt value") << false;
+        QTest::newRow("parsed text") << true;
+    }
+
     void readsEveryKindOfField() {
-        const auto item = decodeJson(goodItem(), decodeItem);
+        QFETCH(bool, parsed);
+        const auto item = parsed ? decodeParsed(goodItem(), decodeItem) : decodeJson(goodItem(), decodeItem);
         QVERIFY(item.has_value());
         QCOMPARE(item->id, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
         QCOMPARE(item->title, QStringLiteral("Lobby"));
@@ -146,20 +164,25 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(QString, problem);
-        const auto item = decodeJson(withField(goodItem(), key, value), decodeItem);
+        const QJsonObject bad = withField(goodItem(), key, value);
+        const auto item = decodeJson(bad, decodeItem);
         QVERIFY(!item.has_value());
         QCOMPARE(problemLines(item.error().problems), QStringList{problem});
+        const auto parsed = decodeParsed(bad, decodeItem);
+        QVERIFY(!parsed.has_value());
+        QCOMPARE(problemLines(parsed.error().problems), QStringList{problem});
     }
 
     void collectsEveryProblemInOrder() {
         QJsonObject bad = withField(goodItem(), QStringLiteral("title"), 1);
         bad = withField(bad, QStringLiteral("count"), QJsonValue::Undefined);
         const QJsonObject page{{"items", QJsonArray{goodItem(), bad}}, {"total", "two"}};
-        const auto decoded = decodeJson(page, decodePage);
-        QVERIFY(!decoded.has_value());
-        QCOMPARE(problemLines(decoded.error().problems),
-                 (QStringList{"items.1.title: Expected text", "items.1.count: Required",
-                              "total: Expected an integer"}));
+        for (const auto& decoded : {decodeJson(page, decodePage), decodeParsed(page, decodePage)}) {
+            QVERIFY(!decoded.has_value());
+            QCOMPARE(problemLines(decoded.error().problems),
+                     (QStringList{"items.1.title: Expected text", "items.1.count: Required",
+                                  "total: Expected an integer"}));
+        }
     }
 
     void wholeValueOfTheWrongShapeIsOneProblem() {
@@ -225,6 +248,78 @@ private slots:
         QFETCH(qint64, expected);
         const std::optional<qint64> parsed = parseTimestamp(text);
         QCOMPARE(parsed, expected < 0 ? std::nullopt : std::optional<qint64>(expected));
+        // A parsed text is read in place, through the same rules.
+        const auto inPlace = decodeParsed(text, [](const JsonReader& r) { return r.asTimestamp(); });
+        QCOMPARE(inPlace.has_value(), expected >= 0);
+        if (inPlace)
+            QCOMPARE(*inPlace, expected);
+    }
+
+    void parsedNodesReadAsQtValues_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("scalars") << QByteArray(R"({"t":true,"f":false,"n":null,"s":"x","i":-3,"d":2.5})");
+        QTest::newRow("large numbers")
+            << QByteArray(R"([9007199254740993,18446744073709551615,-9223372036854775808,1e308,5e-324])");
+        QTest::newRow("arabic, emoji and escapes")
+            << QByteArray("{\"اسم\":\"ليلى 😀\",\"e\":\"a\\\"b\\u00e9\\ud83d\\ude00\\n\",\"\":\"\"}");
+        QTest::newRow("nesting") << QByteArray(R"({"a":[{"b":[[],{}]},[1,[2,[3]]]],"c":{"d":{"e":{}}}})");
+    }
+
+    void parsedNodesReadAsQtValues() {
+        QFETCH(QByteArray, text);
+        JsonParser parser;
+        const auto root = parser.parse(text);
+        QVERIFY(root.has_value());
+        const QJsonDocument qt = QJsonDocument::fromJson(text);
+        QCOMPARE(root->toQt(), qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()));
+        if (root->isObject()) {
+            for (const QString& key : qt.object().keys()) {
+                QCOMPARE(root->field(key).toQt(), qt.object().value(key));
+                QCOMPARE(JsonFields(*root).value(key).toQt(), qt.object().value(key));
+            }
+        }
+    }
+
+    void parsedNodeLookups() {
+        JsonParser parser;
+        const auto root =
+            parser.parse(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"ليلى","a":1,"a":2,"idx":3})");
+        QVERIFY(root.has_value());
+        // A repeated key reads as its last value, as JavaScript's JSON.parse has it.
+        QCOMPARE(root->field(u"a").toDouble(), 2.0);
+        QCOMPARE(JsonFields(*root).value(u"a").toDouble(), 2.0);
+        // A key is matched whole, not by prefix.
+        QCOMPARE(JsonFields(*root).value(u"i").kind(), JsonNode::Kind::Undefined);
+        QCOMPARE(root->field(u"idx").toDouble(), 3.0);
+        QCOMPARE(root->field(u"id").asciiText(), std::optional(QLatin1StringView("0f8fad5b-d9cb-469f-a165-70867728950e")));
+        // Only ASCII texts are offered in place; the rest are copied as UTF-16.
+        QCOMPARE(root->field(u"name").asciiText(), std::nullopt);
+        QVERIFY(root->field(u"name").textEquals(u"ليلى"));
+        QVERIFY(!root->field(u"name").textEquals(u"ليل"));
+        QCOMPARE(root->field(u"name").toString(), QStringLiteral("ليلى"));
+        QCOMPARE(root->field(u"missing").kind(), JsonNode::Kind::Undefined);
+        QCOMPARE(root->field(u"name").field(u"x").kind(), JsonNode::Kind::Undefined);
+        // A Qt value carries no in-place text.
+        QCOMPARE(JsonNode(QJsonValue(QStringLiteral("abc"))).asciiText(), std::nullopt);
+    }
+
+    void parserRefusesWhatIsNotJson_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unfinished") << QByteArray(R"({"a":)");
+        QTest::newRow("trailing comma") << QByteArray(R"([1,])");
+        QTest::newRow("bad utf-8") << QByteArray("[\"\xff\xfe\"]");
+        QTest::newRow("two values") << QByteArray("{} {}");
+    }
+
+    void parserRefusesWhatIsNotJson() {
+        QFETCH(QByteArray, text);
+        JsonParser parser;
+        const auto root = parser.parse(text);
+        QVERIFY(!root.has_value());
+        QVERIFY(!root.error().isEmpty());
+        // The parser stays usable.
+        QVERIFY(parser.parse("[1]").has_value());
     }
 
     void dateTextAcceptsAnyIsoDate() {
