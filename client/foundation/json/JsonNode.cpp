@@ -54,7 +54,10 @@ public:
             std::ranges::transform(key, m_bytes, [](QChar c) { return static_cast<char>(c.unicode()); });
     }
     explicit operator bool() const { return m_size != kNone; }
-    std::string_view view() const { return {m_bytes, m_size}; }
+    bool matches(const char* key, std::size_t size) const {
+        // Many keys share a length ("id", "name", "mode", "rank", "text"): the first byte tells most apart.
+        return size == m_size && (size == 0 || (key[0] == m_bytes[0] && std::memcmp(key, m_bytes, size) == 0));
+    }
 
 private:
     static constexpr std::size_t kNone = std::size_t(-1);
@@ -118,38 +121,46 @@ JsonNode::Kind kindOf(QJsonValue::Type type) {
 #define TARNWICK_ELEMENT() std::bit_cast<dom::element>(m_place)
 
 JsonNode::JsonNode(QJsonValue value)
-    : m_qt(std::move(value)) {
+    : m_qt(std::move(value))
+    , m_kind(kindOf(m_qt.type())) {
 }
 
 JsonNode::JsonNode(const QJsonObject& object)
-    : m_qt(object) {
+    : m_qt(object)
+    , m_kind(Kind::Object) {
 }
 
 JsonNode::JsonNode(const QJsonArray& array)
-    : m_qt(array) {
+    : m_qt(array)
+    , m_kind(Kind::Array) {
 }
 
-JsonNode::Kind JsonNode::kind() const {
+JsonNode::JsonNode(Place place)
+    : m_place(place)
+    , m_parsed(true) {
     static_assert(sizeof(dom::element) == sizeof(Place) && std::is_trivially_copyable_v<dom::element>);
-    if (!m_parsed)
-        return kindOf(m_qt.type());
     switch (TARNWICK_ELEMENT().type()) {
     case dom::element_type::OBJECT:
-        return Kind::Object;
+        m_kind = Kind::Object;
+        break;
     case dom::element_type::ARRAY:
-        return Kind::Array;
+        m_kind = Kind::Array;
+        break;
     case dom::element_type::STRING:
-        return Kind::String;
+        m_kind = Kind::String;
+        break;
     case dom::element_type::INT64:
     case dom::element_type::UINT64:
     case dom::element_type::DOUBLE:
-        return Kind::Number;
+        m_kind = Kind::Number;
+        break;
     case dom::element_type::BOOL:
-        return Kind::Bool;
+        m_kind = Kind::Bool;
+        break;
     case dom::element_type::NULL_VALUE:
-        return Kind::Null;
+        m_kind = Kind::Null;
+        break;
     }
-    return Kind::Undefined;
 }
 
 bool JsonNode::toBool(bool otherwise) const {
@@ -188,7 +199,10 @@ std::optional<QLatin1StringView> JsonNode::asciiText() const {
     if (value.error())
         return std::nullopt;
     const std::string_view text = value.value_unsafe();
-    if (!std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+    unsigned char high = 0; // no early exit, so the loop vectorises
+    for (const char byte : text)
+        high |= static_cast<unsigned char>(byte);
+    if (high >= 0x80)
         return std::nullopt;
     return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -203,7 +217,7 @@ JsonNode JsonNode::field(QStringView key) const {
     // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
     std::optional<dom::element> found;
     for (const dom::key_value_pair entry : object.value_unsafe()) {
-        if (ascii ? entry.key == ascii.view() : equalUtf8(entry.key, key))
+        if (ascii ? ascii.matches(entry.key.data(), entry.key.size()) : equalUtf8(entry.key, key))
             found = entry.value;
     }
     if (!found)
@@ -228,7 +242,7 @@ JsonNode JsonFields::value(QStringView key) const {
     const AsciiKey ascii(key);
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) { // the last of repeated keys wins
         const Entry& entry = m_entries[i];
-        if (ascii ? ascii.view() == std::string_view(entry.key, entry.size)
+        if (ascii ? ascii.matches(entry.key, entry.size)
                   : equalUtf8(std::string_view(entry.key, entry.size), key))
             return JsonNode(entry.place);
     }

@@ -29,7 +29,7 @@ public:
     JsonNode(const QJsonObject& object);
     JsonNode(const QJsonArray& array);
 
-    Kind kind() const;
+    Kind kind() const { return m_kind; }
     bool isUndefined() const { return kind() == Kind::Undefined; }
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Bool; }
@@ -67,12 +67,12 @@ private:
         const void* document = nullptr;
         std::size_t index = 0;
     };
-    explicit JsonNode(Place place)
-        : m_place(place)
-        , m_parsed(true) {}
+    explicit JsonNode(Place place);
 
     QJsonValue m_qt{QJsonValue::Undefined};
     Place m_place;
+    // Read once: decoders ask a node's kind several times.
+    Kind m_kind = Kind::Undefined;
     bool m_parsed = false;
 };
 

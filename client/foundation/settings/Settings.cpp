@@ -33,22 +33,25 @@ bool isAbsoluteUrl(const QString& text) {
 namespace {
 
 template <class View> bool isUuidText(View text) {
-    // 8-4-4-4-12 hexadecimal digits; checked by hand, as every hub event carries several.
-    static constexpr auto hex = [] {
-        std::array<bool, 128> table{};
+    // 8-4-4-4-12 hexadecimal digits; checked by hand, as every hub event carries several. Each
+    // character's class must be the one its place asks for: no branch per character.
+    static constexpr auto classOf = [] {
+        std::array<unsigned char, 128> table{};
         for (char c : std::string_view("0123456789abcdefABCDEF"))
-            table[static_cast<std::size_t>(c)] = true;
+            table[static_cast<std::size_t>(c)] = 1;
+        table['-'] = 2;
         return table;
     }();
+    static constexpr std::string_view places = "111111112111121111211112111111111111";
     if (text.size() != 36)
         return false;
-    bool ok = true;
+    unsigned wrong = 0;
     for (qsizetype i = 0; i < 36; ++i) {
         const char16_t c = text[i].unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        ok &= dash ? c == u'-' : c < 128 && hex[c];
+        const auto wanted = static_cast<unsigned>(places[static_cast<std::size_t>(i)] - '0');
+        wrong |= (c < 128 ? classOf[c] : 0u) ^ wanted;
     }
-    return ok;
+    return wrong == 0;
 }
 
 } // namespace

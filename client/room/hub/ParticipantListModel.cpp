@@ -27,7 +27,7 @@ bool ParticipantListModel::before(const Participant& a, const Participant& b) {
 
 int ParticipantListModel::find(const QString& id) const {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).id == id)
+        if (equalIds(m_rows.at(i).id, id))
             return static_cast<int>(i);
     }
     return -1;
@@ -75,7 +75,7 @@ void ParticipantListModel::put(const Participant& participant) {
 void ParticipantListModel::remove(const QString& id) {
     const int before = count();
     for (int row = count() - 1; row >= 0; --row) {
-        if (m_rows.at(row).id == id) {
+        if (equalIds(m_rows.at(row).id, id)) {
             beginRemoveRows({}, row, row);
             m_rows.removeAt(row);
             endRemoveRows();

@@ -434,7 +434,7 @@ template <class F> void RoomHub::editParticipant(const QString& id, F&& edit) {
     bool changed = false;
     for (qsizetype i = 0; i < m_participants->size(); ++i) {
         const Participant& p = std::as_const(*m_participants)[i];
-        if (p.id != id)
+        if (!equalIds(p.id, id))
             continue;
         Participant next = p;
         edit(next);
@@ -466,7 +466,7 @@ void RoomHub::publishParticipants() {
 void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
     const QString& id = event.participant.id;
     const bool newcomer = !m_participants || std::ranges::none_of(*m_participants, [&](const Participant& p) {
-        return p.id == id;
+        return equalIds(p.id, id);
     });
     if (newcomer && m_participants) {
         m_participants->append(event.participant);
@@ -479,12 +479,13 @@ void RoomHub::onRoomJoined(const RoomJoinedEvent& event) {
 void RoomHub::onRoomLeft(const ParticipantEvent& event) {
     std::optional<Participant> listed;
     if (m_participants) {
-        const auto found = std::ranges::find(*m_participants, event.participantId, &Participant::id);
+        const auto found = std::ranges::find_if(
+            *m_participants, [&](const Participant& p) { return equalIds(p.id, event.participantId); });
         if (found != m_participants->end()) {
             listed = *found;
             m_participants->erase(found);
             if (std::ranges::none_of(*m_participants,
-                                     [&](const Participant& p) { return p.id == event.participantId; }))
+                                     [&](const Participant& p) { return equalIds(p.id, event.participantId); }))
                 m_model.remove(event.participantId);
             participantsEdited(listed->isMuted);
         }
@@ -593,6 +594,7 @@ QStringList RoomHub::typingIds() const {
     QStringList ids;
     for (const auto& entry : m_typing)
         ids << entry.first;
+    ids.sort();
     return ids;
 }
 

@@ -19,7 +19,7 @@
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -253,7 +253,7 @@ private:
     MuteMap m_mutes;
     Timer m_muteExpiry;
     // Each mark's end on the clock.
-    std::map<QString, std::chrono::milliseconds> m_typing;
+    std::unordered_map<QString, std::chrono::milliseconds> m_typing;
     Timer m_typingExpiry;
 
     // What the service was last told about the user's own presence.

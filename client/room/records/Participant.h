@@ -9,9 +9,26 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <optional>
 
 namespace tarnwick {
+
+/// Exact equality of two ids, for the lists that are searched on every event: ids share one length
+/// and nearly always differ in their first characters, which are compared as one word first.
+inline bool equalIds(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() >= 4) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, a.utf16(), sizeof x);
+        std::memcpy(&y, b.utf16(), sizeof y);
+        if (x != y)
+            return false;
+    }
+    return std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(a.size()) * sizeof(char16_t)) == 0;
+}
 
 /// One person in the room, as the participant list and the room hub describe them.
 struct Participant {
