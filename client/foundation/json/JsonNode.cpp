@@ -122,22 +122,61 @@ JsonNode::Kind kindOf(QJsonValue::Type type) {
 
 JsonNode::JsonNode(QJsonValue value)
     : m_qt(std::move(value))
-    , m_kind(kindOf(m_qt.type())) {
+    , m_kind(kindOf(m_qt.type()))
+    , m_fromQt(true) {
 }
 
 JsonNode::JsonNode(const QJsonObject& object)
-    : m_qt(object)
-    , m_kind(Kind::Object) {
+    : JsonNode(QJsonValue(object)) {
 }
 
 JsonNode::JsonNode(const QJsonArray& array)
-    : m_qt(array)
-    , m_kind(Kind::Array) {
+    : JsonNode(QJsonValue(array)) {
+}
+
+JsonNode::JsonNode(const JsonNode& other)
+    : m_place{nullptr, 0}
+    , m_kind(other.m_kind)
+    , m_fromQt(other.m_fromQt) {
+    if (m_fromQt)
+        new (&m_qt) QJsonValue(other.m_qt);
+    else
+        m_place = other.m_place;
+}
+
+JsonNode::JsonNode(JsonNode&& other) noexcept
+    : m_place{nullptr, 0}
+    , m_kind(other.m_kind)
+    , m_fromQt(other.m_fromQt) {
+    if (m_fromQt)
+        new (&m_qt) QJsonValue(std::move(other.m_qt));
+    else
+        m_place = other.m_place;
+}
+
+JsonNode& JsonNode::operator=(const JsonNode& other) {
+    if (this != &other) {
+        this->~JsonNode();
+        new (this) JsonNode(other);
+    }
+    return *this;
+}
+
+JsonNode& JsonNode::operator=(JsonNode&& other) noexcept {
+    if (this != &other) {
+        this->~JsonNode();
+        new (this) JsonNode(std::move(other));
+    }
+    return *this;
+}
+
+JsonNode::~JsonNode() {
+    if (m_fromQt)
+        m_qt.~QJsonValue();
 }
 
 JsonNode::JsonNode(Place place)
-    : m_place(place)
-    , m_parsed(true) {
+    : m_place(place) {
     static_assert(sizeof(dom::element) == sizeof(Place) && std::is_trivially_copyable_v<dom::element>);
     switch (TARNWICK_ELEMENT().type()) {
     case dom::element_type::OBJECT:
@@ -163,42 +202,39 @@ JsonNode::JsonNode(Place place)
     }
 }
 
+// Past the kind check, a node is either a Qt value or a place in a parsed text.
+
 bool JsonNode::toBool(bool otherwise) const {
-    if (!m_parsed)
-        return m_qt.toBool(otherwise);
-    const auto value = TARNWICK_ELEMENT().get_bool();
-    return value.error() ? otherwise : value.value_unsafe();
+    if (m_kind != Kind::Bool)
+        return otherwise;
+    return m_fromQt ? m_qt.toBool() : TARNWICK_ELEMENT().get_bool().value_unsafe();
 }
 
 double JsonNode::toDouble(double otherwise) const {
-    if (!m_parsed)
-        return m_qt.toDouble(otherwise);
+    if (m_kind != Kind::Number)
+        return otherwise;
     // Any number, as a double, the way every JSON reader but simdjson keeps them.
-    const auto value = TARNWICK_ELEMENT().get_double();
-    return value.error() ? otherwise : value.value_unsafe();
+    return m_fromQt ? m_qt.toDouble() : TARNWICK_ELEMENT().get_double().value_unsafe();
 }
 
 QString JsonNode::toString() const {
-    if (!m_parsed)
-        return m_qt.toString();
-    const auto value = TARNWICK_ELEMENT().get_string();
-    return value.error() ? QString() : fromUtf8(value.value_unsafe());
+    if (m_kind != Kind::String)
+        return {};
+    return m_fromQt ? m_qt.toString() : fromUtf8(TARNWICK_ELEMENT().get_string().value_unsafe());
 }
 
 bool JsonNode::textEquals(QStringView text) const {
-    if (!m_parsed)
-        return m_qt.isString() && m_qt.toString() == text;
-    const auto value = TARNWICK_ELEMENT().get_string();
-    return !value.error() && equalUtf8(value.value_unsafe(), text);
+    if (m_kind != Kind::String)
+        return false;
+    if (m_fromQt)
+        return m_qt.toString() == text;
+    return equalUtf8(TARNWICK_ELEMENT().get_string().value_unsafe(), text);
 }
 
 std::optional<QLatin1StringView> JsonNode::asciiText() const {
-    if (!m_parsed)
+    if (m_kind != Kind::String || m_fromQt)
         return std::nullopt;
-    const auto value = TARNWICK_ELEMENT().get_string();
-    if (value.error())
-        return std::nullopt;
-    const std::string_view text = value.value_unsafe();
+    const std::string_view text = TARNWICK_ELEMENT().get_string().value_unsafe();
     unsigned char high = 0; // no early exit, so the loop vectorises
     for (const char byte : text)
         high |= static_cast<unsigned char>(byte);
@@ -208,15 +244,17 @@ std::optional<QLatin1StringView> JsonNode::asciiText() const {
 }
 
 JsonNode JsonNode::field(QStringView key) const {
-    if (!m_parsed)
-        return m_qt.isObject() ? JsonNode(m_qt.toObject().value(key)) : JsonNode();
-    const auto object = TARNWICK_ELEMENT().get_object();
-    if (object.error())
+    if (m_kind != Kind::Object)
         return {};
+    if (m_fromQt)
+        return JsonNode(m_qt.toObject().value(key));
     const AsciiKey ascii(key);
     // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
     std::optional<dom::element> found;
-    for (const dom::key_value_pair entry : object.value_unsafe()) {
+    dom::object fields;
+    if (TARNWICK_ELEMENT().get(fields) != simdjson::SUCCESS)
+        return {};
+    for (const dom::key_value_pair entry : fields) {
         if (ascii ? ascii.matches(entry.key.data(), entry.key.size()) : equalUtf8(entry.key, key))
             found = entry.value;
     }
@@ -227,17 +265,17 @@ JsonNode JsonNode::field(QStringView key) const {
 
 JsonFields::JsonFields(const JsonNode& object)
     : m_object(object) {
-    if (!object.m_parsed)
+    if (object.m_kind != JsonNode::Kind::Object || object.m_fromQt)
         return;
-    const auto fields = std::bit_cast<dom::element>(object.m_place).get_object();
-    if (fields.error())
+    dom::object fields;
+    if (std::bit_cast<dom::element>(object.m_place).get(fields) != simdjson::SUCCESS)
         return;
-    for (const dom::key_value_pair entry : fields.value_unsafe())
+    for (const dom::key_value_pair entry : fields)
         m_entries.append(Entry{entry.key.data(), entry.key.size(), std::bit_cast<JsonNode::Place>(entry.value)});
 }
 
 JsonNode JsonFields::value(QStringView key) const {
-    if (!m_object.m_parsed)
+    if (m_object.m_kind != JsonNode::Kind::Object || m_object.m_fromQt)
         return m_object.field(key);
     const AsciiKey ascii(key);
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) { // the last of repeated keys wins
@@ -251,39 +289,43 @@ JsonNode JsonFields::value(QStringView key) const {
 
 QList<JsonNode> JsonNode::elements() const {
     QList<JsonNode> out;
-    if (!m_parsed) {
+    if (m_kind != Kind::Array)
+        return out;
+    if (m_fromQt) {
         const QJsonArray array = m_qt.toArray();
         out.reserve(array.size());
         for (const QJsonValue& item : array)
             out.append(JsonNode(item));
         return out;
     }
-    const auto array = TARNWICK_ELEMENT().get_array();
-    if (array.error())
+    dom::array array;
+    if (TARNWICK_ELEMENT().get(array) != simdjson::SUCCESS)
         return out;
-    out.reserve(static_cast<qsizetype>(array.value_unsafe().size()));
-    for (const dom::element item : array.value_unsafe()) {
+    out.reserve(static_cast<qsizetype>(array.size()));
+    for (const dom::element item : array)
         out.append(JsonNode(std::bit_cast<Place>(item)));
-    }
     return out;
 }
 
 JsonNode JsonNode::first() const {
-    if (!m_parsed) {
+    if (m_kind != Kind::Array)
+        return {};
+    if (m_fromQt) {
         const QJsonArray array = m_qt.toArray();
         return array.isEmpty() ? JsonNode() : JsonNode(array.first());
     }
-    const auto array = TARNWICK_ELEMENT().get_array();
-    if (array.error())
+    dom::array array;
+    if (TARNWICK_ELEMENT().get(array) != simdjson::SUCCESS)
         return {};
-    for (const dom::element item : array.value_unsafe()) {
+    for (const dom::element item : array)
         return JsonNode(std::bit_cast<Place>(item));
-    }
     return {};
 }
 
 QJsonValue JsonNode::toQt() const {
-    return m_parsed ? tarnwick::toQt(TARNWICK_ELEMENT()) : m_qt;
+    if (m_fromQt)
+        return m_qt;
+    return m_kind == Kind::Undefined ? QJsonValue(QJsonValue::Undefined) : tarnwick::toQt(TARNWICK_ELEMENT());
 }
 
 #undef TARNWICK_ELEMENT

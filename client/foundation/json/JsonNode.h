@@ -24,10 +24,16 @@ public:
     enum class Kind : quint8 { Undefined, Null, Bool, Number, String, Array, Object };
 
     /// An undefined value (a missing key).
-    JsonNode() = default;
+    JsonNode() noexcept
+        : m_place{nullptr, 0} {}
     JsonNode(QJsonValue value); // NOLINT: a Qt value reads as itself
     JsonNode(const QJsonObject& object);
     JsonNode(const QJsonArray& array);
+    JsonNode(const JsonNode& other);
+    JsonNode(JsonNode&& other) noexcept;
+    JsonNode& operator=(const JsonNode& other);
+    JsonNode& operator=(JsonNode&& other) noexcept;
+    ~JsonNode();
 
     Kind kind() const { return m_kind; }
     bool isUndefined() const { return kind() == Kind::Undefined; }
@@ -64,16 +70,19 @@ private:
     friend class JsonParser;
     friend class JsonFields;
     struct Place {
-        const void* document = nullptr;
-        std::size_t index = 0;
+        const void* document;
+        std::size_t index;
     };
     explicit JsonNode(Place place);
 
-    QJsonValue m_qt{QJsonValue::Undefined};
-    Place m_place;
+    // A parsed node is two plain words: copying one calls nothing, which decoders do at every key.
+    union {
+        Place m_place;
+        QJsonValue m_qt;
+    };
     // Read once: decoders ask a node's kind several times.
     Kind m_kind = Kind::Undefined;
-    bool m_parsed = false;
+    bool m_fromQt = false;
 };
 
 /// An object's keys read once, for a decoder that asks for several of them: each lookup is then a
