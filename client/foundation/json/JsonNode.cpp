@@ -42,27 +42,37 @@ bool equalUtf8(std::string_view utf8, QStringView text) {
 }
 
 // Keys in code are short and ASCII: narrowed once, each key in the text is then a length and a
-// memcmp away.
+// few bytes away.
 class AsciiKey {
 public:
-    explicit AsciiKey(QStringView key)
-        : m_size(key.size() <= qsizetype(sizeof m_bytes) &&
-                         std::ranges::all_of(key, [](QChar c) { return c.unicode() < 0x80; })
-                     ? std::size_t(key.size())
-                     : kNone) {
-        if (*this)
-            std::ranges::transform(key, m_bytes, [](QChar c) { return static_cast<char>(c.unicode()); });
+    explicit AsciiKey(QStringView key) {
+        if (key.size() > qsizetype(sizeof m_bytes))
+            return;
+        char16_t high = 0;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const char16_t c = key[i].unicode();
+            high |= c;
+            m_bytes[i] = static_cast<char>(c);
+        }
+        if (high < 0x80)
+            m_size = std::size_t(key.size());
     }
     explicit operator bool() const { return m_size != kNone; }
     bool matches(const char* key, std::size_t size) const {
-        // Many keys share a length ("id", "name", "mode", "rank", "text"): the first byte tells most apart.
-        return size == m_size && (size == 0 || (key[0] == m_bytes[0] && std::memcmp(key, m_bytes, size) == 0));
+        if (size != m_size)
+            return false;
+        // Short keys: a loop beats a call to memcmp.
+        for (std::size_t i = 0; i < size; ++i) {
+            if (key[i] != m_bytes[i])
+                return false;
+        }
+        return true;
     }
 
 private:
     static constexpr std::size_t kNone = std::size_t(-1);
     char m_bytes[32];
-    std::size_t m_size;
+    std::size_t m_size = kNone;
 };
 
 QJsonValue toQt(dom::element element) {

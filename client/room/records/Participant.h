@@ -58,6 +58,13 @@ struct Participant {
     friend bool operator==(const Participant&, const Participant&) = default;
 };
 
+} // namespace tarnwick
+
+// Texts and plain values only: lists of participants move them as bytes when people come and go.
+Q_DECLARE_TYPEINFO(tarnwick::Participant, Q_RELOCATABLE_TYPE);
+
+namespace tarnwick {
+
 /// The participant list of a room.
 Decoded<QList<Participant>> decodeParticipants(const QJsonValue& json);
 
