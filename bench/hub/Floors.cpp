@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace tarnwick::bench {
 namespace {
 

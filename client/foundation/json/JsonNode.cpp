@@ -281,7 +281,8 @@ JsonFields::JsonFields(const JsonNode& object)
     if (std::bit_cast<dom::element>(object.m_place).get(fields) != simdjson::SUCCESS)
         return;
     for (const dom::key_value_pair entry : fields)
-        m_entries.append(Entry{entry.key.data(), entry.key.size(), std::bit_cast<JsonNode::Place>(entry.value)});
+        m_entries.append(
+            Entry{entry.key.data(), entry.key.size(), std::bit_cast<JsonNode::Place>(entry.value)});
 }
 
 JsonNode JsonFields::value(QStringView key) const {

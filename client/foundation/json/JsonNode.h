@@ -2,12 +2,12 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QLatin1StringView>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
-#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <expected>
 #include <memory>
 #include <optional>

@@ -198,7 +198,8 @@ HubMessage owned(const HubMessageView& message) {
             return StreamItem{m.invocationId, m.item.toQt()};
         }
         HubMessage operator()(const BasicCompletion<JsonNode>& m) const {
-            return Completion{m.invocationId, m.result ? std::optional(m.result->toQt()) : std::nullopt, m.error};
+            return Completion{m.invocationId, m.result ? std::optional(m.result->toQt()) : std::nullopt,
+                              m.error};
         }
         HubMessage operator()(const BasicStreamInvocation<JsonNode>& m) const {
             return StreamInvocation{m.invocationId, m.target, m.arguments.toQt().toArray(), m.streamIds};

@@ -241,9 +241,8 @@ void RoomHub::start() {
     options.transports = m_context.transports;
     m_connection = std::make_unique<HubConnection>(std::move(options), m_context.scheduler, m_network);
     for (const auto& [name, receiver] : receivers()) {
-        m_subscriptions.push_back(m_connection->on(name, [this, name, receiver](const JsonNode& arguments) {
-            (this->*receiver)(name, arguments);
-        }));
+        m_subscriptions.push_back(m_connection->on(
+            name, [this, name, receiver](const JsonNode& arguments) { (this->*receiver)(name, arguments); }));
     }
     connect(m_connection.get(), &HubConnection::reconnecting, this,
             [this] { setStatus(Status::Reconnecting); });
@@ -484,8 +483,9 @@ void RoomHub::onRoomLeft(const ParticipantEvent& event) {
         if (found != m_participants->end()) {
             listed = *found;
             m_participants->erase(found);
-            if (std::ranges::none_of(*m_participants,
-                                     [&](const Participant& p) { return equalIds(p.id, event.participantId); }))
+            if (std::ranges::none_of(*m_participants, [&](const Participant& p) {
+                    return equalIds(p.id, event.participantId);
+                }))
                 m_model.remove(event.participantId);
             participantsEdited(listed->isMuted);
         }

@@ -19,9 +19,9 @@
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-#include <unordered_map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {

@@ -282,8 +282,8 @@ private slots:
 
     void parsedNodeLookups() {
         JsonParser parser;
-        const auto root =
-            parser.parse(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"ليلى","a":1,"a":2,"idx":3})");
+        const auto root = parser.parse(
+            R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"ليلى","a":1,"a":2,"idx":3})");
         QVERIFY(root.has_value());
         // A repeated key reads as its last value, as JavaScript's JSON.parse has it.
         QCOMPARE(root->field(u"a").toDouble(), 2.0);
@@ -291,7 +291,8 @@ private slots:
         // A key is matched whole, not by prefix.
         QCOMPARE(JsonFields(*root).value(u"i").kind(), JsonNode::Kind::Undefined);
         QCOMPARE(root->field(u"idx").toDouble(), 3.0);
-        QCOMPARE(root->field(u"id").asciiText(), std::optional(QLatin1StringView("0f8fad5b-d9cb-469f-a165-70867728950e")));
+        QCOMPARE(root->field(u"id").asciiText(),
+                 std::optional(QLatin1StringView("0f8fad5b-d9cb-469f-a165-70867728950e")));
         // Only ASCII texts are offered in place; the rest are copied as UTF-16.
         QCOMPARE(root->field(u"name").asciiText(), std::nullopt);
         QVERIFY(root->field(u"name").textEquals(u"ليلى"));

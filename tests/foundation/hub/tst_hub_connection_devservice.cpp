@@ -51,8 +51,9 @@ private slots:
         const auto bravo = client(QStringLiteral("Bravo"), transport);
         QList<QJsonArray> heard;
         // Method names match whatever their case.
-        const Subscription subscription = (*bravo)->on(
-            QStringLiteral("roommessage"), [&](const JsonNode& arguments) { heard << arguments.toQt().toArray(); });
+        const Subscription subscription =
+            (*bravo)->on(QStringLiteral("roommessage"),
+                         [&](const JsonNode& arguments) { heard << arguments.toQt().toArray(); });
 
         QVERIFY(settled((*alpha)->start())->has_value());
         QVERIFY(settled((*bravo)->start())->has_value());
