@@ -77,6 +77,8 @@ template <class T>
 
 // Ids are UUIDs, whose letters are ASCII: folding those is the whole case-insensitive match.
 bool sameId(QStringView a, QStringView b) {
+    if (equalIds(a, b))
+        return true; // as the service sends them nearly always
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
