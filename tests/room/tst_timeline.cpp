@@ -1,12 +1,87 @@
 // SPDX-License-Identifier: MIT
+#include "ManualScheduler.h"
+#include "foundation/i18n/Translator.h"
 #include "foundation/theme/Contrast.h"
 #include "room/timeline/ArrivalTime.h"
 #include "room/timeline/Mention.h"
 #include "room/timeline/RoomLook.h"
+#include "room/timeline/TimelineModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnwick;
+using namespace std::chrono_literals;
+using tarnwick::test::ManualScheduler;
+
+namespace {
+
+const QString kMe = QStringLiteral("Layla");
+const QString kSami = QStringLiteral("5a4e1c2b-1111-4111-8111-111111111111");
+const QString kNour = QStringLiteral("6b5f2d3c-2222-4222-9222-222222222222");
+
+ChatMessage line(const QString& id, const QString& senderId, const QString& text) {
+    ChatMessage message;
+    message.id = id;
+    message.sender.id = senderId;
+    message.text = text;
+    return message;
+}
+
+Announcement announcement(const QString& id, const QString& from, const QString& text) {
+    Announcement out;
+    out.id = id;
+    out.sender.name = from;
+    out.message = text;
+    return out;
+}
+
+// What a row shows, in one word: the kind and its id, text or name.
+QString describe(const TimelineEntry& e) {
+    switch (e.kind) {
+    case TimelineEntry::Kind::Text:
+        return QStringLiteral("line:") + e.text;
+    case TimelineEntry::Kind::Broadcast:
+        return QStringLiteral("broadcast:") + e.message;
+    case TimelineEntry::Kind::System:
+        break;
+    }
+    static const char* notices[] = {"joined", "left", "settings", "cleared"};
+    return QString::fromLatin1(notices[static_cast<int>(e.notice)]) + u':' + e.memberName;
+}
+
+QStringList rows(const TimelineModel& model) {
+    QStringList out;
+    for (int row = 0; row < model.count(); ++row)
+        out << describe(model.at(row));
+    return out;
+}
+
+QStringList described(const QList<TimelineEntry>& entries) {
+    QStringList out;
+    for (const TimelineEntry& entry : entries)
+        out << describe(entry);
+    return out;
+}
+
+// A room window's timeline with the user known and joined at 1000 ms on the fake clock.
+struct Fixture {
+    ManualScheduler clock;
+    TimelineModel model{clock};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    Fixture() {
+        clock.advance(1000ms);
+        model.setRules(ShownRules{.myName = kMe, .joinedAt = 1000, .ignored = {}, .entryNotices = true});
+    }
+    // The rows must always be what the rules make of the timeline from scratch.
+    bool consistent() const {
+        return described(shownEntries(model.timeline(), model.rules())) == rows(model);
+    }
+};
+
+} // namespace
 
 class TimelineTest : public QObject {
     Q_OBJECT
@@ -103,6 +178,136 @@ private slots:
         QCOMPARE(mentionForm(u"LAYLA", "en"), QStringLiteral("layla"));
         QCOMPARE(mentionForm(u"İ", "tr"), QStringLiteral("i"));
         QCOMPARE(mentionForm(u"ﻋﻠﻲ", "ar"), QStringLiteral("علي")); // presentation forms fold by NFKC
+    }
+
+    void emptyWindowShowsOnlyTheOwnJoin() {
+        Fixture f;
+        QCOMPARE(rows(f.model), QStringList{"joined:Layla"});
+        QCOMPARE(f.model.at(0).sentAt, 1000);
+    }
+
+    void nothingWhileNameOrJoinUnknown() {
+        ManualScheduler clock;
+        TimelineModel model(clock);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("hi")));
+        QCOMPARE(model.count(), 0);
+        model.setRules(
+            ShownRules{.myName = kMe, .joinedAt = std::nullopt, .ignored = {}, .entryNotices = true});
+        QCOMPARE(model.count(), 0);
+        model.setRules(ShownRules{.myName = kMe, .joinedAt = 0, .ignored = {}, .entryNotices = true});
+        QCOMPARE(rows(model), (QStringList{"joined:Layla", "line:hi"}));
+    }
+
+    void appendsDeduplicateAndStampArrival() {
+        Fixture f;
+        QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.clock.advance(500ms);
+        ChatMessage hello = line(QStringLiteral("m1"), kSami, QStringLiteral("hello"));
+        hello.sentAt = 42; // the service's time is not used
+        QVERIFY(f.model.appendLine(hello));
+        QVERIFY(!f.model.appendLine(hello));
+        QVERIFY(f.model.appendAnnouncement(
+            announcement(QStringLiteral("b1"), QStringLiteral("Admin"), QStringLiteral("news"))));
+        QVERIFY(!f.model.appendAnnouncement(
+            announcement(QStringLiteral("b1"), QStringLiteral("Admin"), QStringLiteral("news"))));
+        QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:hello", "broadcast:news"}));
+        QCOMPARE(f.model.at(1).sentAt, 1500);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(f.consistent());
+    }
+
+    void voteResultIsAnAnnouncement() {
+        Fixture f;
+        Translator translator(Translations::builtIn());
+        translator.setLanguage(Language::En);
+        FinishedVote vote;
+        vote.id = QStringLiteral("v1");
+        vote.requestedBy.name = QStringLiteral("Sami");
+        vote.question = QStringLiteral("Music tonight?");
+        vote.options = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Later")};
+        vote.counts = {4, 1}; // one count short: it reads 0
+        vote.adminsOnly = true;
+        QVERIFY(f.model.appendVoteResult(vote, translator));
+        QVERIFY(!f.model.appendVoteResult(vote, translator));
+        const TimelineEntry& result = f.model.at(1);
+        QCOMPARE(result.kind, TimelineEntry::Kind::Broadcast);
+        QCOMPARE(result.senderName, QStringLiteral("Sami"));
+        QVERIFY(result.adminsOnly);
+        QCOMPARE(result.message, QStringLiteral("Vote result: Music tonight?\nYes: 4\nNo: 1\nLater: 0"));
+    }
+
+    void clearLeavesOneNoticeAndDropsTheOwnJoin() {
+        Fixture f;
+        f.model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("one")));
+        f.model.addNotice(TimelineEntry::Notice::Joined, QStringLiteral("Nour"));
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.clock.advance(10ms);
+        f.model.clear(QStringLiteral("Admin"));
+        QCOMPARE(rows(f.model), QStringList{"cleared:Admin"});
+        QCOMPARE(f.model.timeline().clearedAt(), std::optional<qint64>(1010));
+        QCOMPARE(reset.size(), 0);
+        // A line delivered again after the clear is a new entry.
+        QVERIFY(f.model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("one"))));
+        QCOMPARE(rows(f.model), (QStringList{"cleared:Admin", "line:one"}));
+        QVERIFY(f.consistent());
+    }
+
+    void removeLineTakesOneRow() {
+        Fixture f;
+        f.model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("one")));
+        f.model.appendLine(line(QStringLiteral("m2"), kNour, QStringLiteral("two")));
+        QVERIFY(f.model.removeLine(QStringLiteral("m1")));
+        QVERIFY(!f.model.removeLine(QStringLiteral("m1")));
+        QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:two"}));
+        QVERIFY(f.consistent());
+    }
+
+    void rulesChangeOnlyTheRowsTheyTouch() {
+        Fixture f;
+        f.model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("from sami")));
+        f.model.addNotice(TimelineEntry::Notice::Left, QStringLiteral("Nour"));
+        f.model.appendLine(line(QStringLiteral("m2"), kNour, QStringLiteral("from nour")));
+        f.model.addNotice(TimelineEntry::Notice::Settings, QStringLiteral("Admin"));
+        f.model.appendLine(line(QStringLiteral("m3"), kSami, QStringLiteral("sami again")));
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+
+        // Ignoring someone hides their lines, those sent before too.
+        ShownRules rules = f.model.rules();
+        rules.ignored = {kSami};
+        f.model.setRules(rules);
+        QCOMPARE(rows(f.model),
+                 (QStringList{"joined:Layla", "left:Nour", "line:from nour", "settings:Admin"}));
+        QCOMPARE(removed.size(), 2);
+        QVERIFY(f.consistent());
+
+        // Without entry notices: joins and leaves go, the own join too; settings and clears stay.
+        rules.entryNotices = false;
+        f.model.setRules(rules);
+        QCOMPARE(rows(f.model), (QStringList{"line:from nour", "settings:Admin"}));
+        QVERIFY(f.consistent());
+
+        // Back again.
+        rules = ShownRules{.myName = kMe, .joinedAt = 1000, .ignored = {}, .entryNotices = true};
+        f.model.setRules(rules);
+        QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:from sami", "left:Nour", "line:from nour",
+                                             "settings:Admin", "line:sami again"}));
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(f.consistent());
+    }
+
+    void entriesBeforeTheJoinAreNotShown() {
+        Fixture f;
+        f.model.appendLine(line(QStringLiteral("m1"), kSami, QStringLiteral("at 1000")));
+        ShownRules rules = f.model.rules();
+        rules.joinedAt = 1001; // the join time became known as later
+        f.model.setRules(rules);
+        QCOMPARE(rows(f.model), QStringList{"joined:Layla"});
+        QCOMPARE(f.model.at(0).sentAt, 1001);
+        QVERIFY(f.consistent());
     }
 
     void lookOfNoSettingsIsTheDefault() {

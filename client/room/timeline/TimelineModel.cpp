@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "room/timeline/TimelineModel.h"
+
+namespace tarnwick {
+
+TimelineModel::TimelineModel(const Clock& clock, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_timeline(clock) {
+}
+
+void TimelineModel::insertRow(int row, const TimelineEntry& entry) {
+    beginInsertRows({}, row, row);
+    m_rows.insert(row, entry);
+    endInsertRows();
+}
+
+void TimelineModel::removeRow(int row) {
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+void TimelineModel::setRules(const ShownRules& rules) {
+    if (rules == m_rules)
+        return;
+    const int before = count();
+    const ShownRules old = std::exchange(m_rules, rules);
+
+    // The own join notice leads; its text and time follow the rules.
+    const bool ownJoin = showsOwnJoin(m_rules, m_timeline.clearedAt());
+    if (m_ownJoinShown && !ownJoin) {
+        removeRow(0);
+    } else if (!m_ownJoinShown && ownJoin) {
+        insertRow(0, ownJoinNotice(m_rules));
+    } else if (ownJoin && m_rows.first() != ownJoinNotice(m_rules)) {
+        m_rows.first() = ownJoinNotice(m_rules);
+        emit dataChanged(index(0), index(0));
+    }
+    m_ownJoinShown = ownJoin;
+
+    // Then each entry whose showing changed, walking the timeline and the rows together.
+    int row = m_ownJoinShown ? 1 : 0;
+    for (const TimelineEntry& entry : m_timeline.entries()) {
+        const bool was = isShown(entry, old);
+        const bool is = isShown(entry, m_rules);
+        if (was && !is) {
+            removeRow(row);
+        } else if (!was && is) {
+            insertRow(row++, entry);
+        } else if (is) {
+            ++row;
+        }
+    }
+    if (count() != before)
+        emit countChanged();
+}
+
+void TimelineModel::appended() {
+    const TimelineEntry& entry = m_timeline.entries().constLast();
+    if (!isShown(entry, m_rules))
+        return;
+    insertRow(count(), entry);
+    emit countChanged();
+}
+
+bool TimelineModel::appendLine(const ChatMessage& message) {
+    if (!m_timeline.appendLine(message))
+        return false;
+    appended();
+    return true;
+}
+
+bool TimelineModel::appendAnnouncement(const Announcement& announcement) {
+    if (!m_timeline.appendAnnouncement(announcement))
+        return false;
+    appended();
+    return true;
+}
+
+bool TimelineModel::appendVoteResult(const FinishedVote& vote, const Translator& translator) {
+    if (!m_timeline.appendVoteResult(vote, translator))
+        return false;
+    appended();
+    return true;
+}
+
+void TimelineModel::addNotice(TimelineEntry::Notice notice, const QString& name) {
+    m_timeline.addNotice(notice, name);
+    appended();
+}
+
+void TimelineModel::clear(const QString& by) {
+    const int before = count();
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows({}, 0, before - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    m_timeline.clear(by);
+    // Cleared now, so after any join already known: the own join notice goes with the rest.
+    m_ownJoinShown = showsOwnJoin(m_rules, m_timeline.clearedAt());
+    if (m_ownJoinShown)
+        insertRow(0, ownJoinNotice(m_rules));
+    const TimelineEntry& notice = m_timeline.entries().constLast();
+    if (isShown(notice, m_rules))
+        insertRow(count(), notice);
+    if (count() != before)
+        emit countChanged();
+}
+
+bool TimelineModel::removeLine(const QString& id) {
+    if (!m_timeline.removeLine(id))
+        return false;
+    const int first = m_ownJoinShown ? 1 : 0;
+    for (int row = first; row < count(); ++row) {
+        if (m_rows.at(row).id == id) {
+            removeRow(row);
+            emit countChanged();
+            break;
+        }
+    }
+    return true;
+}
+
+int TimelineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant TimelineModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TimelineEntry& entry = m_rows.at(index.row());
+    switch (role) {
+    case KindRole:
+        return QVariant::fromValue(static_cast<int>(entry.kind));
+    case EntryIdRole:
+        return entry.id;
+    case SentAtRole:
+        return entry.sentAt;
+    case MemberIdRole:
+        return entry.memberId;
+    case TextRole:
+        return entry.text;
+    case BoldRole:
+        return entry.style.bold;
+    case ColorRole:
+        return entry.style.color;
+    case SizeRole:
+        return entry.style.size;
+    case ImageIdRole:
+        return entry.imageId.value_or(QString());
+    case SenderNameRole:
+        return entry.senderName;
+    case MessageRole:
+        return entry.message;
+    case AdminsOnlyRole:
+        return entry.adminsOnly;
+    case NoticeRole:
+        return QVariant::fromValue(static_cast<int>(entry.notice));
+    case MemberNameRole:
+        return entry.memberName;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TimelineModel::roleNames() const {
+    return {
+        {KindRole, "kind"},       {EntryIdRole, "entryId"},
+        {SentAtRole, "sentAt"},   {MemberIdRole, "memberId"},
+        {TextRole, "text"},       {BoldRole, "bold"},
+        {ColorRole, "color"},     {SizeRole, "size"},
+        {ImageIdRole, "imageId"}, {SenderNameRole, "senderName"},
+        {MessageRole, "message"}, {AdminsOnlyRole, "adminsOnly"},
+        {NoticeRole, "notice"},   {MemberNameRole, "memberName"},
+    };
+}
+
+} // namespace tarnwick
