@@ -16,7 +16,9 @@ namespace {
 struct Signals {
     ManualScheduler clock;
     QList<std::pair<qint64, bool>> sent;
-    TypingSignal typing{clock, clock, [this](bool on) { sent.append({clock.now().count(), on}); }};
+    TypingSignal typing{clock, clock, [this](bool on) {
+                            sent.append({clock.now().count(), on});
+                        }};
 };
 
 } // namespace
@@ -36,7 +38,8 @@ private slots:
         }
         s.clock.advance(4000ms);
         // True at 0 and just after 3, 6 and 9 seconds; false 4 seconds after the last key.
-        QCOMPARE(s.sent, (QList<std::pair<qint64, bool>>{{0, true}, {3100, true}, {6200, true}, {9300, true}, {14'000, false}}));
+        QCOMPARE(s.sent, (QList<std::pair<qint64, bool>>{
+                             {0, true}, {3100, true}, {6200, true}, {9300, true}, {14'000, false}}));
     }
 
     void idleEndsTypingOnce() {
@@ -98,15 +101,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("at the caret") << "hello world" << "😀" << true << 5 << 5 << "hello😀 world" << 7 << true;
-        QTest::newRow("over the selection") << "hello world" << "there" << true << 6 << 11 << "hello there" << 11 << true;
-        QTest::newRow("selection made backwards") << "abc" << "X" << true << 2 << 1 << "aXc" << 2 << true;
-        QTest::newRow("unfocused appends") << "hello" << "!" << false << 0 << 0 << "hello!" << 6 << true;
+        QTest::newRow("at the caret") << "hello world"
+                                      << "😀" << true << 5 << 5 << "hello😀 world" << 7 << true;
+        QTest::newRow("over the selection") << "hello world"
+                                            << "there" << true << 6 << 11 << "hello there" << 11 << true;
+        QTest::newRow("selection made backwards") << "abc"
+                                                  << "X" << true << 2 << 1 << "aXc" << 2 << true;
+        QTest::newRow("unfocused appends") << "hello"
+                                           << "!" << false << 0 << 0 << "hello!" << 6 << true;
         // The result is cut at its end, so what follows the caret loses its tail.
         QTest::newRow("cut to 500") << QString(498, u'a') << "xyz" << true << 0 << 0
-                                   << (QStringLiteral("xyz") + QString(497, u'a')) << 3 << true;
-        QTest::newRow("caret at most at the end") << QString(499, u'a') << "xyz" << false << 0 << 0
-                                                 << (QString(499, u'a') + u'x') << 500 << true;
+                                    << (QStringLiteral("xyz") + QString(497, u'a')) << 3 << true;
+        QTest::newRow("caret at most at the end")
+            << QString(499, u'a') << "xyz" << false << 0 << 0 << (QString(499, u'a') + u'x') << 500 << true;
     }
 
     void insertions() {
@@ -135,7 +142,8 @@ private slots:
         QCOMPARE(readRecentSmileys(std::nullopt), QStringList());
         QCOMPARE(readRecentSmileys(QStringLiteral("{\"a\":1}")), QStringList());
         QCOMPARE(readRecentSmileys(QStringLiteral("not json")), QStringList());
-        QCOMPARE(readRecentSmileys(QStringLiteral("[\"😀\",3,null,\"❤️\"]")), (QStringList{"😀", "❤️"}));
+        QCOMPARE(readRecentSmileys(QStringLiteral("[\"😀\",3,null,\"❤️\"]")),
+                 (QStringList{"😀", "❤️"}));
         QStringList many;
         for (int i = 0; i < 30; ++i)
             many << QString::number(i);

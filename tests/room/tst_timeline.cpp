@@ -2,6 +2,7 @@
 #include "ManualScheduler.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/theme/Contrast.h"
+#include "room/timeline/AlertTones.h"
 #include "room/timeline/ArrivalTime.h"
 #include "room/timeline/Mention.h"
 #include "room/timeline/RoomLook.h"
@@ -10,6 +11,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <numbers>
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
@@ -80,6 +83,31 @@ struct Fixture {
         return described(shownEntries(model.timeline(), model.rules())) == rows(model);
     }
 };
+
+constexpr int kRate = 48000;
+
+// The amplitude of one frequency in samples [from, to) seconds, by Goertzel's method.
+double amplitudeAt(const QList<float>& samples, double frequency, double from, double to) {
+    const auto first = qsizetype(from * kRate);
+    const auto last = std::min(samples.size(), qsizetype(to * kRate));
+    const double w = 2 * std::numbers::pi * frequency / kRate;
+    double s1 = 0;
+    double s2 = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const double s0 = samples[i] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(last - first);
+}
+
+double peak(const QList<float>& samples, double from, double to) {
+    double most = 0;
+    for (qsizetype i = qsizetype(from * kRate); i < std::min(samples.size(), qsizetype(to * kRate)); ++i)
+        most = std::max(most, double(std::abs(samples[i])));
+    return most;
+}
 
 } // namespace
 
@@ -308,6 +336,80 @@ private slots:
         QCOMPARE(rows(f.model), QStringList{"joined:Layla"});
         QCOMPARE(f.model.at(0).sentAt, 1001);
         QVERIFY(f.consistent());
+    }
+
+    void alertLengthsAndSilence() {
+        // Join: the last tone stops at 0.10 + 0.16 + 0.02 s; with the lead-in and the release.
+        const QList<float> join = renderAlert(Alert::Join, kRate, 1.0);
+        QCOMPARE(join.size(), qsizetype(std::ceil((0.01 + 0.28 + 0.10) * kRate)));
+        QCOMPARE(peak(join, 0, 0.0099), 0.0);           // the lead-in
+        QCOMPARE(peak(join, 0.01 + 0.2801, 0.39), 0.0); // after the last stop
+        QCOMPARE(peak(renderAlert(Alert::Join, kRate, 0), 0, 0.39), 0.0);
+    }
+
+    void alertFrequencies_data() {
+        QTest::addColumn<int>("alert");
+        QTest::addColumn<double>("from"); // seconds from the alert's start, where one tone sounds alone
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("other"); // a frequency of the same alert that must be absent there
+        QTest::newRow("join, first") << int(Alert::Join) << 0.0 << 0.09 << 660.0 << 880.0;
+        QTest::newRow("join, second") << int(Alert::Join) << 0.145 << 0.26 << 880.0 << 660.0;
+        QTest::newRow("leave, second") << int(Alert::Leave) << 0.145 << 0.28 << 440.0 << 660.0;
+        QTest::newRow("mention, high") << int(Alert::Mention) << 0.12 << 0.18 << 1319.0 << 988.0;
+        QTest::newRow("broadcast, last") << int(Alert::Broadcast) << 0.35 << 0.6 << 784.0 << 659.0;
+        QTest::newRow("hand raised, second") << int(Alert::HandRaised) << 0.14 << 0.24 << 740.0 << 587.0;
+        QTest::newRow("mic granted, second") << int(Alert::MicGranted) << 0.14 << 0.30 << 880.0 << 587.0;
+        QTest::newRow("mic revoked, first") << int(Alert::MicRevoked) << 0.0 << 0.12 << 494.0 << 330.0;
+        QTest::newRow("knock, low") << int(Alert::Knock) << 0.03 << 0.08 << 190.0 << 760.0;
+    }
+
+    void alertFrequencies() {
+        QFETCH(int, alert);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, frequency);
+        QFETCH(double, other);
+        const QList<float> samples = renderAlert(static_cast<Alert>(alert), kRate, 1.0);
+        const double wanted = amplitudeAt(samples, frequency, 0.01 + from, 0.01 + to);
+        // The tones fall to a thousandth over their length: a few hundredths on average is a tone.
+        QVERIFY2(wanted > 0.01, qPrintable(QString::number(wanted)));
+        QVERIFY2(amplitudeAt(samples, other, 0.01 + from, 0.01 + to) < wanted / 10,
+                 qPrintable(QString::number(wanted)));
+    }
+
+    void toneEnvelopeRisesAndFalls() {
+        const Tone tone{660, 0, 0.12, Waveform::Sine};
+        QCOMPARE(toneEnvelope(tone, 0), 0.0);
+        QCOMPARE(toneEnvelope(tone, 0.005), 0.5);
+        QCOMPARE(toneEnvelope(tone, 0.01), 1.0);
+        QVERIFY(qFuzzyCompare(toneEnvelope(tone, 0.065), std::sqrt(0.001))); // halfway down, in decibels
+        QCOMPARE(toneEnvelope(tone, 0.12), 0.001);
+        QCOMPARE(toneEnvelope(tone, 0.1399), 0.001);
+        QCOMPARE(toneEnvelope(tone, 0.14), 0.0);
+
+        // In the sound: full height just after the attack, a thousandth at the end, times the gain.
+        const QList<float> join = renderAlert(Alert::Join, kRate, 0.3);
+        QVERIFY(std::abs(peak(join, 0.02, 0.025) - 0.3 * toneEnvelope(tone, 0.01)) < 0.03);
+        QVERIFY(peak(join, 0.01 + 0.35, 0.01 + 0.40) == 0);
+        const QList<float> leave = renderAlert(Alert::Leave, kRate, 1.0);
+        // The second tone alone near its end: 440 Hz at about a thousandth.
+        QVERIFY(peak(leave, 0.01 + 0.27, 0.01 + 0.28) < 0.0025);
+    }
+
+    void squareWavesCarryOddHarmonics() {
+        // The muted alert's 220 Hz square: its third harmonic at a third of the fundamental, no second.
+        const QList<float> muted = renderAlert(Alert::Muted, kRate, 1.0);
+        const double fundamental = amplitudeAt(muted, 220, 0.03, 0.15);
+        const double third = amplitudeAt(muted, 660, 0.03, 0.15);
+        QVERIFY(fundamental > 0.01);
+        QVERIFY(std::abs(third / fundamental - 1.0 / 3) < 0.05);
+        QVERIFY(amplitudeAt(muted, 440, 0.03, 0.15) < fundamental / 20);
+        // The knock's triangle: its third harmonic at a ninth.
+        const QList<float> knock = renderAlert(Alert::Knock, kRate, 1.0);
+        // After the 760 Hz tick (lead-in 0.01, then 0.025 and its 0.02 tail), while the triangle sounds.
+        const double base = amplitudeAt(knock, 190, 0.06, 0.09);
+        QVERIFY(std::abs(amplitudeAt(knock, 570, 0.06, 0.09) / base - 1.0 / 9) < 0.04);
     }
 
     void lookOfNoSettingsIsTheDefault() {

@@ -18,7 +18,8 @@ Insertion insertAtCaret(const QString& field, const QString& inserted, bool focu
     const QString result = (field.left(start) + inserted + field.mid(end)).left(kComposerMaxLength);
     if (result == field)
         return Insertion{.text = field, .caret = std::min(end, field.size()), .changed = false};
-    return Insertion{.text = result, .caret = std::min(start + inserted.size(), result.size()), .changed = true};
+    return Insertion{
+        .text = result, .caret = std::min(start + inserted.size(), result.size()), .changed = true};
 }
 
 QString recentSmileysKey() {
@@ -46,7 +47,8 @@ QStringList withRecentSmiley(QStringList recent, const QString& smiley) {
 }
 
 QString writeRecentSmileys(const QStringList& recent) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(recent)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(recent)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace tarnwick
