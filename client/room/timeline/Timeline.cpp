@@ -97,6 +97,15 @@ bool Timeline::removeLine(const QString& id) {
     return true;
 }
 
+bool canDelete(const TimelineEntry& entry, const DeleteRights& rights, std::optional<DisplayRank> senderRank,
+               bool privateChat) {
+    if (privateChat || entry.kind != TimelineEntry::Kind::Text)
+        return false;
+    if (!rights.meId.isEmpty() && entry.memberId == rights.meId)
+        return rights.myMode != JoinMode::Guest;
+    return senderRank && canModerate(rights.myRank, *senderRank);
+}
+
 bool isShown(const TimelineEntry& entry, const ShownRules& rules) {
     if (!rules.joinedAt || rules.myName.isEmpty() || entry.sentAt < *rules.joinedAt)
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "room/hub/RoomHubEvents.h"
+#include "room/records/Ranks.h"
 
 #include <QList>
 #include <QSet>
@@ -71,6 +72,19 @@ private:
     QSet<QString> m_ids;
     std::optional<qint64> m_clearedAt;
 };
+
+/// Who the user is, for deleting lines.
+struct DeleteRights {
+    QString meId;
+    JoinMode myMode = JoinMode::Guest;
+    DisplayRank myRank = DisplayRank::Guest;
+};
+
+/// Whether the user may delete `entry`: their own line unless they joined as a guest; someone
+/// else's line only when they may moderate its sender (`senderRank`, from the known people; none
+/// for an unknown sender). Never an announcement or a notice, never in a private chat.
+bool canDelete(const TimelineEntry& entry, const DeleteRights& rights, std::optional<DisplayRank> senderRank,
+               bool privateChat);
 
 /// What decides which entries the Everyone tab shows.
 struct ShownRules {
