@@ -423,17 +423,25 @@ private slots:
         const int text = int(TimelineEntry::Kind::Text);
         const int member = int(JoinMode::Member);
         const int guest = int(JoinMode::Guest);
-        QTest::newRow("own line") << text << kMe << member << int(DisplayRank::Member) << int(DisplayRank::Member) << false << true;
-        QTest::newRow("own line as a guest") << text << kMe << guest << int(DisplayRank::Guest) << int(DisplayRank::Guest) << false << false;
-        QTest::newRow("admin, a member's line") << text << kSami << member << int(DisplayRank::Admin) << int(DisplayRank::Member) << false << true;
-        QTest::newRow("admin, another admin's line") << text << kSami << member << int(DisplayRank::Admin) << int(DisplayRank::Admin) << false << false;
-        QTest::newRow("member, a guest's line") << text << kSami << member << int(DisplayRank::Member) << int(DisplayRank::Guest) << false << false;
-        QTest::newRow("root, an unknown sender") << text << kSami << member << int(DisplayRank::Root) << -1 << false << false;
-        QTest::newRow("own line in a private chat") << text << kMe << member << int(DisplayRank::Root) << int(DisplayRank::Member) << true << false;
-        QTest::newRow("an announcement") << int(TimelineEntry::Kind::Broadcast) << kSami << member << int(DisplayRank::Staff)
-                                         << int(DisplayRank::Guest) << false << false;
-        QTest::newRow("a notice") << int(TimelineEntry::Kind::System) << kSami << member << int(DisplayRank::Staff)
-                                  << int(DisplayRank::Guest) << false << false;
+        QTest::newRow("own line") << text << kMe << member << int(DisplayRank::Member)
+                                  << int(DisplayRank::Member) << false << true;
+        QTest::newRow("own line as a guest")
+            << text << kMe << guest << int(DisplayRank::Guest) << int(DisplayRank::Guest) << false << false;
+        QTest::newRow("admin, a member's line") << text << kSami << member << int(DisplayRank::Admin)
+                                                << int(DisplayRank::Member) << false << true;
+        QTest::newRow("admin, another admin's line") << text << kSami << member << int(DisplayRank::Admin)
+                                                     << int(DisplayRank::Admin) << false << false;
+        QTest::newRow("member, a guest's line") << text << kSami << member << int(DisplayRank::Member)
+                                                << int(DisplayRank::Guest) << false << false;
+        QTest::newRow("root, an unknown sender")
+            << text << kSami << member << int(DisplayRank::Root) << -1 << false << false;
+        QTest::newRow("own line in a private chat")
+            << text << kMe << member << int(DisplayRank::Root) << int(DisplayRank::Member) << true << false;
+        QTest::newRow("an announcement")
+            << int(TimelineEntry::Kind::Broadcast) << kSami << member << int(DisplayRank::Staff)
+            << int(DisplayRank::Guest) << false << false;
+        QTest::newRow("a notice") << int(TimelineEntry::Kind::System) << kSami << member
+                                  << int(DisplayRank::Staff) << int(DisplayRank::Guest) << false << false;
     }
 
     void deleting() {
@@ -447,7 +455,8 @@ private slots:
         TimelineEntry entry;
         entry.kind = static_cast<TimelineEntry::Kind>(kind);
         entry.memberId = sender;
-        const DeleteRights rights{.meId = kMe, .myMode = static_cast<JoinMode>(myMode), .myRank = static_cast<DisplayRank>(myRank)};
+        const DeleteRights rights{
+            .meId = kMe, .myMode = static_cast<JoinMode>(myMode), .myRank = static_cast<DisplayRank>(myRank)};
         const std::optional<DisplayRank> rank =
             senderRank < 0 ? std::nullopt : std::optional(static_cast<DisplayRank>(senderRank));
         QCOMPARE(canDelete(entry, rights, rank, privateChat), allowed);

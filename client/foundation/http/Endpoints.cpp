@@ -63,6 +63,7 @@ constexpr std::array catalogue{
     Endpoint{u"rooms.voteFinish", POST, u"/rooms/{roomId}/votes/{voteId}/finish", Room},
     Endpoint{u"rooms.chat", DELETE, u"/rooms/{roomId}/chat", Room},
     Endpoint{u"rooms.chatMessage", DELETE, u"/rooms/{roomId}/chat/messages/{messageId}", Room},
+    Endpoint{u"rooms.chatImage", GET, u"/rooms/{roomId}/chat/images/{imageId}", Room},
     Endpoint{u"rooms.voiceToken", POST, u"/rooms/{roomId}/voice/token", Room},
     Endpoint{u"rooms.voicePermissions", POST, u"/rooms/{roomId}/voice/permissions", Room},
     Endpoint{u"rooms.voiceSettings", GET | PUT, u"/rooms/{roomId}/voice/settings", Room},

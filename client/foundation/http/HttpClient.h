@@ -82,6 +82,7 @@ public:
 
     /// The window's network access, for downloads outside the JSON API (the room chat's pictures).
     QNetworkAccessManager& network() { return m_network; }
+    const HttpClientConfig& config() const { return m_config; }
 
 private:
     struct Call;
