@@ -2,10 +2,11 @@
 #include "ManualScheduler.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/theme/Contrast.h"
+#include "room/look/RoomLook.h"
+#include "room/look/RoomPalette.h"
 #include "room/timeline/AlertTones.h"
 #include "room/timeline/ArrivalTime.h"
 #include "room/timeline/Mention.h"
-#include "room/timeline/RoomLook.h"
 #include "room/timeline/TimelineModel.h"
 
 #include <QAbstractItemModelTester>
@@ -460,6 +461,55 @@ private slots:
         const std::optional<DisplayRank> rank =
             senderRank < 0 ? std::nullopt : std::optional(static_cast<DisplayRank>(senderRank));
         QCOMPARE(canDelete(entry, rights, rank, privateChat), allowed);
+    }
+
+    void paletteOfNoColoursIsTheTheme() {
+        const RoomPalette palette = roomPalette(RoomLook{});
+        QCOMPARE(palette, RoomPalette{});
+        QVERIFY(!palette.glossy);
+    }
+
+    void paletteAccentAndContrast() {
+        RoomLook look;
+        look.theme.title = QStringLiteral("#ffff00");  // about 1.07 against white
+        look.theme.border = QStringLiteral("#1b0ebe"); // about 11.3
+        RoomPalette palette = roomPalette(look);
+        QCOMPARE(palette.accent, QColor(0x1b, 0x0e, 0xbe));
+        QCOMPARE(palette.accentForeground, QColor(Qt::white));
+        QCOMPARE(palette.titleForeground, QColor(0x11, 0x18, 0x27)); // dark text on yellow
+        QCOMPARE(palette.font, std::nullopt);                        // no frame, no font colour
+
+        // No colour reads well enough against white: no accent.
+        look.theme.border = QStringLiteral("#eeeeee");
+        QCOMPARE(roomPalette(look).accent, std::nullopt);
+        // The font colour is the last candidate; alpha digits do not count.
+        look.theme.font = QStringLiteral("#0000ff80");
+        QCOMPARE(roomPalette(look).accent, QColor(Qt::blue));
+    }
+
+    void frameText() {
+        RoomLook look;
+        look.theme.frame = QStringLiteral("#000000");
+        look.theme.font = QStringLiteral("#111111"); // below 2.5 against black
+        QCOMPARE(roomPalette(look).font, QColor(Qt::white));
+        look.theme.font = QStringLiteral("#888888"); // about 5.9
+        QCOMPARE(roomPalette(look).font, QColor(0x88, 0x88, 0x88));
+        look.theme.font.reset();
+        QCOMPARE(roomPalette(look).font, QColor(Qt::white));
+        look.theme.frame = QStringLiteral("#f0f0f0");
+        QCOMPARE(roomPalette(look).font, QColor(0x11, 0x18, 0x27));
+    }
+
+    void gloss() {
+        RoomLook look;
+        look.theme.frame = QStringLiteral("#336699");
+        QVERIFY(!roomPalette(look).glossy); // flat
+        look.flat = false;
+        QVERIFY(roomPalette(look).glossy);
+        look.theme.frame.reset();
+        QVERIFY(!roomPalette(look).glossy); // nothing to gloss
+        look.theme.title = QStringLiteral("#336699");
+        QVERIFY(roomPalette(look).glossy);
     }
 
     void lookOfNoSettingsIsTheDefault() {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "room/timeline/RoomLook.h"
+#include "room/look/RoomLook.h"
 
 #include "foundation/theme/Contrast.h"
 
