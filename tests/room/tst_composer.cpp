@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
+#include "foundation/async/Deferred.h"
+#include "room/composer/Composer.h"
 #include "room/composer/ComposerText.h"
 #include "room/composer/TypingSignal.h"
 #include "room/personal/PersonalSettings.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnwick;
@@ -20,6 +23,29 @@ struct Signals {
                             sent.append({clock.now().count(), on});
                         }};
 };
+
+// A composer whose sends wait for the test to answer them.
+struct Bar {
+    ManualScheduler clock;
+    QStringList sent;
+    QList<bool> typing;
+    std::vector<Deferred<void>> answers;
+    Composer composer{clock, clock,
+                      [this](const QString& text) {
+                          sent << text;
+                          answers.emplace_back();
+                          return answers.back().result();
+                      },
+                      [this](bool on) {
+                          typing << on;
+                      }};
+
+    Bar() { composer.setPlaceholders(std::nullopt, QStringLiteral("Type a message…")); }
+};
+
+AppError rateLimited() {
+    return AppError::make(ErrorKind::RateLimited, QStringLiteral("You're sending too fast."));
+}
 
 } // namespace
 
@@ -77,6 +103,89 @@ private slots:
         QCOMPARE(sent.size(), 2);
     }
 
+    void sendsTheTrimmedLine() {
+        Bar bar;
+        bar.composer.edit(QStringLiteral("  hello there  "));
+        QVERIFY(bar.composer.canSend());
+        QSignalSpy focus(&bar.composer, &Composer::focusRequested);
+        bar.composer.send();
+        QCOMPARE(bar.sent, QStringList{"hello there"});
+        QCOMPARE(bar.composer.text(), QString());
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(bar.typing, (QList<bool>{true, false})); // sending stops the typing signal
+    }
+
+    void blankTextCannotBeSent() {
+        Bar bar;
+        bar.composer.edit(QStringLiteral("    "));
+        QVERIFY(!bar.composer.canSend());
+        bar.composer.send();
+        QVERIFY(bar.sent.isEmpty());
+        QCOMPARE(bar.composer.text(), QStringLiteral("    "));
+    }
+
+    void aFailedSendComesBackOnlyIntoAnEmptyField() {
+        Bar bar;
+        bar.composer.edit(QStringLiteral(" first "));
+        bar.composer.send();
+        bar.answers[0].settle(std::unexpected(rateLimited()));
+        QTRY_COMPARE(bar.composer.text(), QStringLiteral("first"));
+
+        bar.composer.send();
+        bar.composer.edit(QStringLiteral("something new"));
+        bar.answers[1].settle(std::unexpected(rateLimited()));
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.composer.text(), QStringLiteral("something new"));
+
+        bar.composer.send();
+        bar.answers[2].settle({});
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.composer.text(), QString());
+    }
+
+    void mutedSendsNothingButTypingWorks() {
+        Bar bar;
+        QSignalSpy placeholder(&bar.composer, &Composer::placeholderChanged);
+        bar.composer.setDisabled(true, QStringLiteral("You are muted"));
+        QCOMPARE(bar.composer.placeholder(), QStringLiteral("You are muted"));
+        QCOMPARE(placeholder.size(), 1);
+        bar.composer.edit(QStringLiteral("let me speak"));
+        QCOMPARE(bar.composer.text(), QStringLiteral("let me speak"));
+        QVERIFY(!bar.composer.canSend());
+        bar.composer.send();
+        QVERIFY(bar.sent.isEmpty());
+        // The mute ends: sending works again.
+        bar.composer.setDisabled(false, std::nullopt);
+        QCOMPARE(bar.composer.placeholder(), QStringLiteral("Type a message…"));
+        QVERIFY(bar.composer.canSend());
+        bar.composer.send();
+        QCOMPARE(bar.sent, QStringList{"let me speak"});
+    }
+
+    void placeholders() {
+        Bar bar;
+        bar.composer.setPlaceholders(QStringLiteral("Private chat: Sami"), QStringLiteral("Type a message…"));
+        QCOMPARE(bar.composer.placeholder(), QStringLiteral("Private chat: Sami"));
+        bar.composer.setDisabled(true, std::nullopt); // not connected: no reason to show
+        QCOMPARE(bar.composer.placeholder(), QStringLiteral("Private chat: Sami"));
+        bar.composer.setDisabled(true, QStringLiteral("You are muted"));
+        QCOMPARE(bar.composer.placeholder(), QStringLiteral("You are muted"));
+    }
+
+    void insertingSendsNoTypingSignal() {
+        Bar bar;
+        QSignalSpy focus(&bar.composer, &Composer::focusRequested);
+        QCOMPARE(bar.composer.insert(QStringLiteral("😀"), false, 0, 0), 2);
+        QCOMPARE(bar.composer.text(), QStringLiteral("😀"));
+        QVERIFY(bar.typing.isEmpty());
+        QCOMPARE(focus.size(), 1);
+        // A full field only takes the focus.
+        bar.composer.edit(QString(500, u'a'));
+        bar.composer.insert(QStringLiteral("😀"), true, 10, 10);
+        QCOMPARE(bar.composer.text(), QString(500, u'a'));
+        QCOMPARE(focus.size(), 2);
+    }
+
     void sentSizes_data() {
         QTest::addColumn<double>("size");
         QTest::addColumn<int>("sent");
@@ -109,9 +218,14 @@ private slots:
                                                   << "X" << true << 2 << 1 << "aXc" << 2 << true;
         QTest::newRow("unfocused appends") << "hello"
                                            << "!" << false << 0 << 0 << "hello!" << 6 << true;
-        // The result is cut at its end, so what follows the caret loses its tail.
+        // What does not fit is cut from the insertion, never from what follows the caret.
         QTest::newRow("cut to 500") << QString(498, u'a') << "xyz" << true << 0 << 0
-                                    << (QStringLiteral("xyz") + QString(497, u'a')) << 3 << true;
+                                    << (QStringLiteral("xy") + QString(498, u'a')) << 2 << true;
+        QTest::newRow("never half a smiley")
+            << QString(499, u'a') << "😀" << true << 3 << 3 << QString(499, u'a') << 3 << false;
+        QTest::newRow("a selection makes room")
+            << QString(500, u'a') << "😀" << true << 10 << 12
+            << (QString(10, u'a') + QStringLiteral("😀") + QString(488, u'a')) << 12 << true;
         QTest::newRow("caret at most at the end")
             << QString(499, u'a') << "xyz" << false << 0 << 0 << (QString(499, u'a') + u'x') << 500 << true;
     }
@@ -133,9 +247,11 @@ private slots:
 
     void fullFieldOnlyTakesTheFocus() {
         const QString full(500, u'a');
-        const Insertion result = insertAtCaret(full, QStringLiteral("😀"), false, 0, 0);
-        QVERIFY(!result.changed);
-        QCOMPARE(result.text, full);
+        for (const bool focused : {false, true}) {
+            const Insertion result = insertAtCaret(full, QStringLiteral("😀"), focused, 10, 10);
+            QVERIFY(!result.changed);
+            QCOMPARE(result.text, full);
+        }
     }
 
     void recentSmileys() {

@@ -15,11 +15,15 @@ Insertion insertAtCaret(const QString& field, const QString& inserted, bool focu
         start = std::clamp(std::min(selectionStart, selectionEnd), qsizetype(0), field.size());
         end = std::clamp(std::max(selectionStart, selectionEnd), qsizetype(0), field.size());
     }
-    const QString result = (field.left(start) + inserted + field.mid(end)).left(kComposerMaxLength);
+    // Only the inserted text gives way to the limit: what the user typed is never cut.
+    qsizetype room = kComposerMaxLength - (field.size() - (end - start));
+    if (room < inserted.size() && room > 0 && inserted[room - 1].isHighSurrogate())
+        --room; // not half a character
+    const QString fitting = inserted.left(std::max<qsizetype>(room, 0));
+    const QString result = field.left(start) + fitting + field.mid(end);
     if (result == field)
-        return Insertion{.text = field, .caret = std::min(end, field.size()), .changed = false};
-    return Insertion{
-        .text = result, .caret = std::min(start + inserted.size(), result.size()), .changed = true};
+        return Insertion{.text = field, .caret = end, .changed = false};
+    return Insertion{.text = result, .caret = start + fitting.size(), .changed = true};
 }
 
 QString recentSmileysKey() {

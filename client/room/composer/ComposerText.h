@@ -20,8 +20,9 @@ struct Insertion {
 };
 
 /// Replaces the selection [selectionStart, selectionEnd) when the field has the focus, else
-/// appends at the end; cuts the result to the longest line and puts the caret right after what
-/// was inserted (at most at the end).
+/// appends at the end, and puts the caret right after what was inserted. What does not fit in the
+/// longest line is cut from the inserted text (never half a character), not from the user's own
+/// text, so a full field does not change.
 Insertion insertAtCaret(const QString& field, const QString& inserted, bool focused, qsizetype selectionStart,
                         qsizetype selectionEnd);
 
