@@ -4,6 +4,7 @@
 #include "foundation/theme/Contrast.h"
 #include "room/look/RoomLook.h"
 #include "room/look/RoomPalette.h"
+#include "room/timeline/AlertPlayer.h"
 #include "room/timeline/AlertTones.h"
 #include "room/timeline/ArrivalTime.h"
 #include "room/timeline/Mention.h"
@@ -86,6 +87,22 @@ struct Fixture {
 };
 
 constexpr int kRate = 48000;
+
+// Records what a window's alert output was asked to play, and for which device.
+struct OutputLog {
+    QStringList made; // device ids, one per output made
+    QList<QList<float>> played;
+};
+
+class RecordingOutput final : public AlertOutput {
+public:
+    explicit RecordingOutput(OutputLog& log)
+        : m_log(log) {}
+    void play(const QList<float>& samples, int) override { m_log.played << samples; }
+
+private:
+    OutputLog& m_log;
+};
 
 // The amplitude of one frequency in samples [from, to) seconds, by Goertzel's method.
 double amplitudeAt(const QList<float>& samples, double frequency, double from, double to) {
@@ -377,6 +394,81 @@ private slots:
         QVERIFY2(wanted > 0.01, qPrintable(QString::number(wanted)));
         QVERIFY2(amplitudeAt(samples, other, 0.01 + from, 0.01 + to) < wanted / 10,
                  qPrintable(QString::number(wanted)));
+    }
+
+    void alertPlayerFollowsTheSettings_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("alert");
+        QTest::addColumn<bool>("micOn");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("defaults") << "" << int(Alert::Join) << false << true;
+        QTest::newRow("all sound alerts off") << "muteSoundAlerts" << int(Alert::Join) << false << false;
+        QTest::newRow("while talking, mic on")
+            << "muteAlertsWhileTalking" << int(Alert::Join) << true << false;
+        QTest::newRow("while talking, mic off")
+            << "muteAlertsWhileTalking" << int(Alert::Join) << false << true;
+        QTest::newRow("room alerts off, a room alert")
+            << "muteRoomAlerts" << int(Alert::Mention) << false << false;
+        QTest::newRow("room alerts off, a moderator alert")
+            << "muteRoomAlerts" << int(Alert::Knock) << false << true;
+        QTest::newRow("moderator alerts off")
+            << "muteModeratorAlerts" << int(Alert::Broadcast) << false << false;
+        QTest::newRow("no volume") << "silent" << int(Alert::Join) << false << false;
+    }
+
+    void alertPlayerFollowsTheSettings() {
+        QFETCH(QString, change);
+        QFETCH(int, alert);
+        QFETCH(bool, micOn);
+        QFETCH(bool, plays);
+        PersonalSettings settings;
+        settings.muteSoundAlerts = change == u"muteSoundAlerts";
+        settings.muteAlertsWhileTalking = change == u"muteAlertsWhileTalking";
+        settings.muteRoomAlerts = change == u"muteRoomAlerts";
+        settings.muteModeratorAlerts = change == u"muteModeratorAlerts";
+        if (change == u"silent")
+            settings.speakerVolume = 0;
+        OutputLog log;
+        AlertPlayer player([&settings] { return settings; },
+                           [&log](const QString& id) {
+                               log.made << id;
+                               return std::make_unique<RecordingOutput>(log);
+                           });
+        player.play(static_cast<Alert>(alert), micOn);
+        QCOMPARE(log.played.size(), plays ? 1 : 0);
+    }
+
+    void alertPlayerGainAndDevice() {
+        PersonalSettings settings;
+        settings.speakerVolume = 150; // capped at 100
+        OutputLog log;
+        AlertPlayer player([&settings] { return settings; },
+                           [&log](const QString& id) {
+                               log.made << id;
+                               return std::make_unique<RecordingOutput>(log);
+                           });
+        player.play(Alert::Join, false);
+        player.play(Alert::Leave, false);
+        QCOMPARE(log.made, QStringList{"default"}); // one output per window
+        QCOMPARE(log.played[0], renderAlert(Alert::Join, AlertPlayer::kSampleRate, 0.3));
+        settings.speakerVolume = 50;
+        settings.speakerDeviceId = QStringLiteral("usb-headset");
+        player.play(Alert::Join, false);
+        QCOMPARE(log.made, (QStringList{"default", "usb-headset"}));
+        QCOMPARE(log.played[2], renderAlert(Alert::Join, AlertPlayer::kSampleRate, 0.15));
+
+        // Without any audio output nothing plays, and nothing fails.
+        AlertPlayer mute([&settings] { return settings; }, [](const QString&) { return nullptr; });
+        mute.play(Alert::Join, false);
+    }
+
+    void theSystemOutputTakesAnAlert() {
+        // Whatever this machine has (often no sound device at all): a device id that is not there
+        // falls back to the default, and playing never fails.
+        AlertPlayer player([] { return PersonalSettings{}; }, &makeAudioAlertOutput);
+        player.play(Alert::HandRaised, false);
+        if (const auto output = makeAudioAlertOutput(QStringLiteral("no-such-device")))
+            output->play(renderAlert(Alert::Join, AlertPlayer::kSampleRate, 0.1), AlertPlayer::kSampleRate);
     }
 
     void toneEnvelopeRisesAndFalls() {
