@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "room/members/Members.h"
+#include "room/records/Avatars.h"
+
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+
+QString idOf(int n) {
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+Participant person(int n, const QString& name, std::optional<AccountRank> rank = std::nullopt) {
+    Participant p;
+    p.id = idOf(n);
+    p.name = name;
+    p.mode = rank ? JoinMode::Member : JoinMode::Guest;
+    p.rank = rank;
+    p.joinedAt = 1000 + n;
+    return p;
+}
+
+SessionUser me() {
+    SessionUser user;
+    user.id = idOf(99);
+    user.name = QStringLiteral("Layla");
+    user.mode = JoinMode::Member;
+    user.rank = AccountRank::Member;
+    user.avatarIndex = 7;
+    user.status = PresenceStatus::Busy;
+    return user;
+}
+
+QStringList names(const QList<MemberView>& members) {
+    QStringList out;
+    for (const MemberView& m : members)
+        out << m.name;
+    return out;
+}
+
+} // namespace
+
+class MembersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theUserComesLastAndIsThereBeforeTheList() {
+        const MemberSources sources{
+            .typing = {idOf(1), idOf(99)}, .speaking = {idOf(2)}, .cameraOwners = {idOf(99)}};
+        const QList<MemberView> early = buildMembers(std::nullopt, me(), true, sources);
+        QCOMPARE(names(early), QStringList{"Layla"});
+        QCOMPARE(early[0].avatarIndex, 7);
+        QCOMPARE(early[0].status, PresenceStatus::Busy);
+        QVERIFY(!early[0].hasMic && !early[0].handRaisedAt && !early[0].joinedAt);
+        QVERIFY(early[0].speakerMuted && early[0].hasCamera);
+        QVERIFY(!early[0].typing); // never for the user
+
+        Participant mine = person(99, QStringLiteral("Layla (listed)"), AccountRank::Member);
+        mine.isSpeaker = true;
+        mine.handRaisedAt = 5;
+        const QList<MemberView> members = buildMembers(
+            QList<Participant>{person(1, QStringLiteral("Sami")), mine, person(2, QStringLiteral("Nour"))},
+            me(), false, sources);
+        QCOMPARE(names(members), (QStringList{"Sami", "Nour", "Layla"}));
+        QCOMPARE(members[0].avatarIndex, avatarIndexForId(idOf(1)));
+        QVERIFY(members[0].typing && !members[0].speaking);
+        QVERIFY(members[1].speaking);
+        QVERIFY(members[2].hasMic);
+        QCOMPARE(members[2].handRaisedAt, std::optional<qint64>(5));
+        QCOMPARE(members[2].joinedAt, std::optional<qint64>(1099));
+        QCOMPARE(members[2].name, QStringLiteral("Layla")); // the session's own name
+    }
+
+    void rowOrder() {
+        auto member = [](const QString& name, DisplayRank rank, bool mic, std::optional<qint64> hand) {
+            MemberView m;
+            m.id = name;
+            m.name = name;
+            m.rank = rank;
+            m.hasMic = mic;
+            m.handRaisedAt = hand;
+            return m;
+        };
+        const QList<MemberView> list{
+            member("guest", DisplayRank::Guest, false, std::nullopt),
+            member("admin", DisplayRank::Admin, false, std::nullopt),
+            member("late hand", DisplayRank::Root, false, 300),
+            member("early hand", DisplayRank::Guest, false, 100),
+            member("guest on mic", DisplayRank::Guest, true, std::nullopt),
+            member("root on mic", DisplayRank::Root, true, std::nullopt),
+            member("mic with old hand", DisplayRank::Member, true, 50),
+            member("second admin", DisplayRank::Admin, false, std::nullopt),
+            member("master", DisplayRank::Master, false, std::nullopt),
+            member("master girl", DisplayRank::MasterGirl, false, std::nullopt),
+        };
+        QCOMPARE(names(orderedRows(list)),
+                 (QStringList{"root on mic", "guest on mic", "mic with old hand", "early hand", "late hand",
+                              "master", "master girl", "admin", "second admin", "guest"}));
+    }
+
+    void handQueueAndSpeakers() {
+        QList<MemberView> members(4);
+        for (int i = 0; i < 4; ++i)
+            members[i].id = idOf(i);
+        members[0].handRaisedAt = 300;
+        members[2].handRaisedAt = 100;
+        members[3].handRaisedAt = 200;
+        members[1].hasMic = true;
+        members[3].hasMic = true;
+        const QHash<QString, int> queue = handQueue(members);
+        QCOMPARE(queue.value(idOf(2)), 1);
+        QCOMPARE(queue.value(idOf(3)), 2);
+        QCOMPARE(queue.value(idOf(0)), 3);
+        QVERIFY(!queue.contains(idOf(1)));
+        QCOMPARE(speakerCount(members), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(MembersTest)
+#include "tst_members.moc"
