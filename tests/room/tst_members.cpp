@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "ManualScheduler.h"
 #include "room/members/Members.h"
+#include "room/members/PrivateChats.h"
 #include "room/records/Avatars.h"
 
 #include <QTest>
@@ -38,6 +40,17 @@ QStringList names(const QList<MemberView>& members) {
     for (const MemberView& m : members)
         out << m.name;
     return out;
+}
+
+PrivateMessage privateLine(const QString& id, int from, const QString& fromName, const QString& to,
+                           const QString& text) {
+    PrivateMessage message;
+    message.message.id = id;
+    message.message.sender.id = idOf(from);
+    message.message.sender.name = fromName;
+    message.message.text = text;
+    message.toId = to;
+    return message;
 }
 
 } // namespace
@@ -98,6 +111,65 @@ private slots:
         QCOMPARE(names(orderedRows(list)),
                  (QStringList{"root on mic", "guest on mic", "mic with old hand", "early hand", "late hand",
                               "master", "master girl", "admin", "second admin", "guest"}));
+    }
+
+    void privateLinesRaiseUnreadUntilSelected() {
+        test::ManualScheduler clock;
+        PrivateChats chats(clock);
+        const PrivateChats::Gate gate{.meId = idOf(99), .ignored = {}, .rejectPrivateMessages = false};
+        QCOMPARE(chats.receive(privateLine("p1", 1, "Sami", idOf(99), "hi"), gate),
+                 PrivateChats::Received::Added);
+        QCOMPARE(chats.receive(privateLine("p1", 1, "Sami", idOf(99), "hi"), gate),
+                 PrivateChats::Received::Duplicate);
+        QCOMPARE(chats.chats().size(), 1);
+        QCOMPARE(chats.chat(idOf(1))->peerName, QStringLiteral("Sami"));
+        QCOMPARE(chats.chat(idOf(1))->unread, 1);
+        QCOMPARE(chats.chat(idOf(1))->messages.size(), 1);
+        chats.select(idOf(1));
+        QCOMPARE(chats.chat(idOf(1))->unread, 0);
+        // While selected, a new line is read at once.
+        chats.receive(privateLine("p2", 1, "Sami", idOf(99), "still there?"), gate);
+        QCOMPARE(chats.chat(idOf(1))->unread, 0);
+    }
+
+    void ownLinesGoToTheirPeer() {
+        test::ManualScheduler clock;
+        PrivateChats chats(clock);
+        const PrivateChats::Gate gate{.meId = idOf(99), .ignored = {}, .rejectPrivateMessages = true};
+        // One's own line is never dropped, and a chat made for it is named by the peer's id.
+        QCOMPARE(chats.receive(privateLine("o1", 99, "Layla", idOf(2), "hello"), gate),
+                 PrivateChats::Received::Added);
+        QCOMPARE(chats.chat(idOf(2))->peerName, idOf(2));
+        QCOMPARE(chats.chat(idOf(2))->unread, 0);
+    }
+
+    void rejectedAndIgnoredLinesLeaveNoTab() {
+        test::ManualScheduler clock;
+        PrivateChats chats(clock);
+        QCOMPARE(chats.receive(privateLine("p1", 1, "Sami", idOf(99), "hi"),
+                               {.meId = idOf(99), .ignored = {}, .rejectPrivateMessages = true}),
+                 PrivateChats::Received::Dropped);
+        QCOMPARE(chats.receive(privateLine("p2", 1, "Sami", idOf(99), "hi"),
+                               {.meId = idOf(99), .ignored = {idOf(1)}, .rejectPrivateMessages = false}),
+                 PrivateChats::Received::Dropped);
+        QVERIFY(chats.chats().isEmpty());
+    }
+
+    void openSelectClose() {
+        test::ManualScheduler clock;
+        PrivateChats chats(clock);
+        chats.open(idOf(1), QStringLiteral("Sami"));
+        chats.open(idOf(2), QStringLiteral("Nour"));
+        chats.open(idOf(1), QStringLiteral("Sami again")); // already there: only selected
+        QCOMPARE(chats.chats().size(), 2);
+        QCOMPARE(chats.chat(idOf(1))->peerName, QStringLiteral("Sami"));
+        QCOMPARE(chats.selected(), std::optional(idOf(1)));
+        chats.close(idOf(1));
+        QCOMPARE(chats.selected(), std::nullopt);
+        QCOMPARE(chats.chats().size(), 1);
+        chats.select(idOf(2));
+        chats.close(idOf(1)); // gone already
+        QCOMPARE(chats.selected(), std::optional(idOf(2)));
     }
 
     void handQueueAndSpeakers() {
