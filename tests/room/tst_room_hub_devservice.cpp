@@ -92,12 +92,14 @@ class RoomHubDevserviceTest : public QObject {
         return QStringLiteral("/rooms/%1%2")
             .arg(devservice::demo::rooms::riyadh.toString(QUuid::WithoutBraces), rest);
     }
-    // Connected, with the list loaded.
+    // Connected, with the list loaded, and the load that follows the connection done too: a load
+    // still on its way could bring someone who joins next before their hub event does.
     static bool enter(Window& window) {
         window->start();
         return QTest::qWaitFor(
             [&] {
-                return window->status() == RoomHub::Status::Connected && window.lists(window.store.meId());
+                return window->status() == RoomHub::Status::Connected && window.lists(window.store.meId()) &&
+                       !window->loadingParticipants();
             },
             kHubNetworkWaitMs);
     }

@@ -102,6 +102,8 @@ public:
 
     /// None while the first load runs (or failed).
     const std::optional<QList<Participant>>& participants() const { return m_participants; }
+    /// A load of the participant list is under way (after the start, and after every reconnection).
+    bool loadingParticipants() const { return m_participantsLoading; }
     bool participantsLoaded() const { return m_participants.has_value(); }
     ParticipantListModel* participantModel() { return &m_model; }
     const std::optional<VoiceSettings>& voiceSettings() const { return m_voiceSettings; }
