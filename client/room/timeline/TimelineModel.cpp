@@ -55,38 +55,32 @@ void TimelineModel::setRules(const ShownRules& rules) {
         emit countChanged();
 }
 
-void TimelineModel::appended() {
+bool TimelineModel::appended(bool added) {
+    if (!added)
+        return false;
     const TimelineEntry& entry = m_timeline.entries().constLast();
-    if (!isShown(entry, m_rules))
-        return;
-    insertRow(count(), entry);
-    emit countChanged();
+    if (isShown(entry, m_rules)) {
+        insertRow(count(), entry);
+        emit countChanged();
+    }
+    return true;
 }
 
 bool TimelineModel::appendLine(const ChatMessage& message) {
-    if (!m_timeline.appendLine(message))
-        return false;
-    appended();
-    return true;
+    return appended(m_timeline.appendLine(message));
 }
 
 bool TimelineModel::appendAnnouncement(const Announcement& announcement) {
-    if (!m_timeline.appendAnnouncement(announcement))
-        return false;
-    appended();
-    return true;
+    return appended(m_timeline.appendAnnouncement(announcement));
 }
 
 bool TimelineModel::appendVoteResult(const FinishedVote& vote, const Translator& translator) {
-    if (!m_timeline.appendVoteResult(vote, translator))
-        return false;
-    appended();
-    return true;
+    return appended(m_timeline.appendVoteResult(vote, translator));
 }
 
 void TimelineModel::addNotice(TimelineEntry::Notice notice, const QString& name) {
     m_timeline.addNotice(notice, name);
-    appended();
+    appended(true);
 }
 
 void TimelineModel::clear(const QString& by) {

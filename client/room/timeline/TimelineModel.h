@@ -62,7 +62,8 @@ signals:
     void countChanged();
 
 private:
-    void appended();
+    /// Shows the entry just appended, if it is one and the rules show it; answers `added`.
+    bool appended(bool added);
     void insertRow(int row, const TimelineEntry& entry);
     void removeRow(int row);
 
