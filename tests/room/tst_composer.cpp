@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
 #include "foundation/async/Deferred.h"
+#include "foundation/i18n/Translator.h"
 #include "room/composer/Composer.h"
 #include "room/composer/ComposerText.h"
+#include "room/composer/Smileys.h"
 #include "room/composer/TypingSignal.h"
 #include "room/personal/PersonalSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
@@ -184,6 +187,31 @@ private slots:
         bar.composer.insert(QStringLiteral("😀"), true, 10, 10);
         QCOMPARE(bar.composer.text(), QString(500, u'a'));
         QCOMPARE(focus.size(), 2);
+    }
+
+    void smileyGroups() {
+        const auto groups = tarnwick::smileyGroups();
+        QCOMPARE(groups.size(), std::size_t(4));
+        QStringList ids;
+        Translator translator(Translations::builtIn());
+        translator.setLanguage(Language::En);
+        for (const SmileyGroup& group : groups) {
+            ids << group.id;
+            QCOMPARE(group.smileys.size(), 48);
+            QVERIFY2(translator.text(group.labelKey) != group.labelKey, qPrintable(group.labelKey));
+            for (const QString& smiley : group.smileys) {
+                // One smiley each: a joined sequence that lost its joiners would count as two.
+                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, smiley);
+                int count = 0;
+                while (graphemes.toNextBoundary() != -1)
+                    ++count;
+                QVERIFY2(count == 1, qPrintable(group.id + u' ' + smiley));
+            }
+        }
+        QCOMPARE(ids, (QStringList{"smileys", "people", "love", "objects"}));
+        QCOMPARE(groups[0].smileys.first(), QStringLiteral("🙂"));
+        QCOMPARE(groups[2].smileys.at(46), QStringLiteral("👩\u200D❤️\u200D👨"));
+        QCOMPARE(translator.text(groups[1].labelKey), QStringLiteral("Hands and animals"));
     }
 
     void sentSizes_data() {
