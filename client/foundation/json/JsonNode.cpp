@@ -258,19 +258,8 @@ JsonNode JsonNode::field(QStringView key) const {
         return {};
     if (m_fromQt)
         return JsonNode(m_qt.toObject().value(key));
-    const AsciiKey ascii(key);
-    // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
-    std::optional<dom::element> found;
-    dom::object fields;
-    if (TARNWICK_ELEMENT().get(fields) != simdjson::SUCCESS)
-        return {};
-    for (const dom::key_value_pair entry : fields) {
-        if (ascii ? ascii.matches(entry.key.data(), entry.key.size()) : equalUtf8(entry.key, key))
-            found = entry.value;
-    }
-    if (!found)
-        return {};
-    return JsonNode(std::bit_cast<Place>(*found));
+    // One lookup rule for parsed objects: the key list's.
+    return JsonFields(*this).value(key);
 }
 
 JsonFields::JsonFields(const JsonNode& object)
@@ -289,7 +278,8 @@ JsonNode JsonFields::value(QStringView key) const {
     if (m_object.m_kind != JsonNode::Kind::Object || m_object.m_fromQt)
         return m_object.field(key);
     const AsciiKey ascii(key);
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) { // the last of repeated keys wins
+    // The last of repeated keys wins, as in JavaScript's JSON.parse and Qt's reader.
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
         const Entry& entry = m_entries[i];
         if (ascii ? ascii.matches(entry.key, entry.size)
                   : equalUtf8(std::string_view(entry.key, entry.size), key))
