@@ -59,15 +59,7 @@ PrivateChats::Received PrivateChats::receive(const PrivateMessage& message, cons
     PrivateChat& chat = chatFor(peerId, mine ? message.toId : line.sender.name);
     if (std::ranges::any_of(chat.messages, [&line](const TimelineEntry& e) { return e.id == line.id; }))
         return Received::Duplicate;
-    TimelineEntry entry;
-    entry.kind = TimelineEntry::Kind::Text;
-    entry.id = line.id;
-    entry.sentAt = m_clock.now().count();
-    entry.memberId = line.sender.id;
-    entry.text = line.text;
-    entry.style = line.style;
-    entry.imageId = line.imageId;
-    chat.messages.append(entry);
+    chat.messages.append(textEntry(line, m_clock.now().count()));
     if (!mine && m_selected != peerId)
         ++chat.unread;
     emit changed();

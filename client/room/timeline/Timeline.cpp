@@ -35,6 +35,18 @@ TimelineEntry noticeEntry(const QString& id, TimelineEntry::Notice notice, const
 
 } // namespace
 
+TimelineEntry textEntry(const ChatMessage& message, qint64 arrivedAt) {
+    TimelineEntry line;
+    line.kind = TimelineEntry::Kind::Text;
+    line.id = message.id;
+    line.sentAt = arrivedAt;
+    line.memberId = message.sender.id;
+    line.text = message.text;
+    line.style = message.style;
+    line.imageId = message.imageId;
+    return line;
+}
+
 Timeline::Timeline(const Clock& clock)
     : m_clock(clock) {
 }
@@ -49,14 +61,7 @@ const TimelineEntry& Timeline::append(TimelineEntry entry) {
 bool Timeline::appendLine(const ChatMessage& message) {
     if (has(message.id))
         return false;
-    TimelineEntry line;
-    line.kind = TimelineEntry::Kind::Text;
-    line.id = message.id;
-    line.memberId = message.sender.id;
-    line.text = message.text;
-    line.style = message.style;
-    line.imageId = message.imageId;
-    append(std::move(line));
+    append(textEntry(message, 0)); // stamped on the way in
     return true;
 }
 

@@ -42,6 +42,9 @@ struct TimelineEntry {
     friend bool operator==(const TimelineEntry&, const TimelineEntry&) = default;
 };
 
+/// A chat line (public or private) as a text entry that arrived at `arrivedAt`.
+TimelineEntry textEntry(const ChatMessage& message, qint64 arrivedAt);
+
 /// The public chat of one room window: every entry of the session in arrival order, with no cap,
 /// until the chat is cleared or the window goes.
 class Timeline {
