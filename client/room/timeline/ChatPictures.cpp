@@ -59,16 +59,19 @@ ChatPictureCache::ChatPictureCache(const RoomSessionStore& session, Fetch fetch,
     , m_fetch(std::move(fetch)) {
 }
 
+const ChatPictureCache::Entry* ChatPictureCache::find(const QString& roomId, const QString& imageId) const {
+    const auto found = std::ranges::find_if(
+        m_entries, [&](const Entry& e) { return e.roomId == roomId && e.imageId == imageId; });
+    return found == m_entries.cend() ? nullptr : &*found;
+}
+
 bool ChatPictureCache::holds(const QString& roomId, const QString& imageId) const {
-    return std::ranges::any_of(m_entries,
-                               [&](const Entry& e) { return e.roomId == roomId && e.imageId == imageId; });
+    return find(roomId, imageId) != nullptr;
 }
 
 std::shared_ptr<PictureLoad> ChatPictureCache::picture(const QString& roomId, const QString& imageId) {
-    for (const Entry& entry : std::as_const(m_entries)) {
-        if (entry.roomId == roomId && entry.imageId == imageId)
-            return entry.load;
-    }
+    if (const Entry* held = find(roomId, imageId))
+        return held->load;
     auto load = std::make_shared<PictureLoad>();
     const std::optional<QString> token = m_session.validToken(roomId);
     if (!token) {

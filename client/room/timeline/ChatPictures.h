@@ -68,6 +68,7 @@ private:
         QString imageId;
         std::shared_ptr<PictureLoad> load;
     };
+    const Entry* find(const QString& roomId, const QString& imageId) const;
     void settle(const std::shared_ptr<PictureLoad>& load, const Result<PictureBytes>& bytes);
     void forget(const PictureLoad* load);
 
