@@ -365,8 +365,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(config.error()));
         return 1;
     }
+    // TARNWICK_SCENES=a,b shoots only those scenes (while working on them).
+    const QStringList only =
+        qEnvironmentVariable("TARNWICK_SCENES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     bool ok = true;
     for (const Scene& scene : scenes()) {
+        if (!only.isEmpty() && !only.contains(scene.name))
+            continue;
         for (const Language language : {Language::En, Language::Ar}) {
             for (const bool dark : {false, true})
                 ok = shoot(*config, hosts, {language, dark}, scene, out) && ok;

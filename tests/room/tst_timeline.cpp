@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(palette.accent, QColor(0x1b, 0x0e, 0xbe));
         QCOMPARE(palette.accentForeground, QColor(Qt::white));
         QCOMPARE(palette.titleForeground, QColor(0x11, 0x18, 0x27)); // dark text on yellow
-        QCOMPARE(palette.font, std::nullopt);                        // no frame, no font colour
+        QCOMPARE(palette.frameForeground, std::nullopt);                        // no frame, no font colour
 
         // No colour reads well enough against white: no accent.
         look.theme.border = QStringLiteral("#eeeeee");
@@ -583,13 +583,13 @@ private slots:
         RoomLook look;
         look.theme.frame = QStringLiteral("#000000");
         look.theme.font = QStringLiteral("#111111"); // below 2.5 against black
-        QCOMPARE(roomPalette(look).font, QColor(Qt::white));
+        QCOMPARE(roomPalette(look).frameForeground, QColor(Qt::white));
         look.theme.font = QStringLiteral("#888888"); // about 5.9
-        QCOMPARE(roomPalette(look).font, QColor(0x88, 0x88, 0x88));
+        QCOMPARE(roomPalette(look).frameForeground, QColor(0x88, 0x88, 0x88));
         look.theme.font.reset();
-        QCOMPARE(roomPalette(look).font, QColor(Qt::white));
+        QCOMPARE(roomPalette(look).frameForeground, QColor(Qt::white));
         look.theme.frame = QStringLiteral("#f0f0f0");
-        QCOMPARE(roomPalette(look).font, QColor(0x11, 0x18, 0x27));
+        QCOMPARE(roomPalette(look).frameForeground, QColor(0x11, 0x18, 0x27));
     }
 
     void gloss() {

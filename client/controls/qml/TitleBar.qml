@@ -28,6 +28,8 @@ Rectangle {
     implicitHeight: Theme.titleBarHeight
     color: Theme.titlebar
 
+    Gloss { anchors.fill: parent }
+
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton

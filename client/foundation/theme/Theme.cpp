@@ -45,6 +45,11 @@ void Theme::setSales(bool sales) {
         emit changed();
 }
 
+void Theme::setRoomColours(const RoomColours& colours) {
+    if (std::exchange(m_room, colours) != colours)
+        emit changed();
+}
+
 QColor Theme::background() const {
     return rgb(m_dark ? gray950 : gray50);
 }
@@ -67,11 +72,15 @@ QColor Theme::mutedForeground() const {
     return rgb(m_dark ? gray400 : gray600);
 }
 QColor Theme::primary() const {
+    if (m_room.accent)
+        return *m_room.accent;
     if (m_sales)
         return rgb(m_dark ? 0x4fa6e9 : 0x0083e0);
     return rgb(m_dark ? brand300 : brand500);
 }
 QColor Theme::primaryForeground() const {
+    if (m_room.accentForeground)
+        return *m_room.accentForeground;
     return m_dark ? rgb(gray950) : rgb(0xfafafa);
 }
 QColor Theme::secondaryForeground() const {
@@ -108,6 +117,8 @@ QColor Theme::statusSpeaking() const {
     return rgb(brand500);
 }
 QColor Theme::titlebar() const {
+    if (m_room.title)
+        return *m_room.title;
     if (m_sales)
         return rgb(m_dark ? 0x005fa7 : 0x0083e0);
     return rgb(m_dark ? brand900 : brand700);
@@ -122,6 +133,63 @@ QColor Theme::toolbar() const {
 }
 QColor Theme::toolbarForeground() const {
     return rgb(m_dark ? gray200 : gray700);
+}
+QColor Theme::titlebarForeground() const {
+    return m_room.titleForeground.value_or(white());
+}
+QColor Theme::announcementBand() const {
+    return m_dark ? rgb(0x0c2a43) : rgb(0xe0f2fe);
+}
+QColor Theme::announcementEdge() const {
+    return m_dark ? rgb(0x0369a1) : rgb(0x7dd3fc);
+}
+QColor Theme::noticeBand() const {
+    return m_dark ? rgb(0x3a2a06) : rgb(0xfef3c7);
+}
+QColor Theme::noticeEdge() const {
+    return m_dark ? rgb(0x92610a) : rgb(0xfcd34d);
+}
+QColor Theme::entryBand() const {
+    return m_dark ? whiteAlpha(0.06) : rgb(gray100);
+}
+QColor Theme::joinedText() const {
+    return m_dark ? rgb(0x4ade80) : rgb(0x15803d);
+}
+QColor Theme::leftText() const {
+    return m_dark ? rgb(0xf87171) : rgb(0xb91c1c);
+}
+QColor Theme::ownRow() const {
+    return withAlpha(rgb(0x0ea5e9), m_dark ? 0.16 : 0.10);
+}
+QColor Theme::micRow() const {
+    return withAlpha(primary(), m_dark ? 0.18 : 0.10);
+}
+QColor Theme::typingMark() const {
+    return rgb(0x0ea5e9);
+}
+QColor Theme::savedBadge() const {
+    return rgb(0x0d9488);
+}
+QColor Theme::smileyFace() const {
+    return rgb(0xfacc15);
+}
+QColor Theme::unreadTab() const {
+    return withAlpha(rgb(amber500), m_dark ? 0.22 : 0.16);
+}
+QColor Theme::roomFrame() const {
+    return m_room.frame.value_or(toolbar());
+}
+QColor Theme::roomFrameForeground() const {
+    return m_room.frameForeground.value_or(toolbarForeground());
+}
+QColor Theme::roomBack() const {
+    return m_room.back.value_or(muted());
+}
+QColor Theme::roomBackForeground() const {
+    return m_room.backForeground.value_or(foreground());
+}
+QColor Theme::roomBorder() const {
+    return m_room.border.value_or(border());
 }
 QColor Theme::panel() const {
     return rgb(m_dark ? gray900 : gray50);

@@ -4,11 +4,29 @@
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
 
 namespace tarnwick {
+
+/// A room's own colours laid over a window's theme; each one none keeps the theme's.
+struct RoomColours {
+    std::optional<QColor> title;
+    std::optional<QColor> titleForeground;
+    std::optional<QColor> back;
+    std::optional<QColor> backForeground;
+    std::optional<QColor> frame;
+    std::optional<QColor> frameForeground;
+    std::optional<QColor> border;
+    std::optional<QColor> accent;
+    std::optional<QColor> accentForeground;
+    /// Frames and title bars carry a gloss over their colour.
+    bool glossy = false;
+
+    friend bool operator==(const RoomColours&, const RoomColours&) = default;
+};
 
 /// The named colours and sizes of one window, for the light or dark theme and the sales colours, with
 /// the design scale (spacing, type, radii, line widths, icons, control heights) and the fixed sizes
@@ -48,9 +66,32 @@ class Theme : public QObject {
     Q_PROPERTY(QColor statusOffline READ statusOffline NOTIFY changed)
     Q_PROPERTY(QColor statusSpeaking READ statusSpeaking CONSTANT)
     Q_PROPERTY(QColor titlebar READ titlebar NOTIFY changed)
-    Q_PROPERTY(QColor titlebarForeground READ white CONSTANT)
+    Q_PROPERTY(QColor titlebarForeground READ titlebarForeground NOTIFY changed)
     Q_PROPERTY(QColor toolbar READ toolbar NOTIFY changed)
     Q_PROPERTY(QColor toolbarForeground READ toolbarForeground NOTIFY changed)
+    // A room's frames (header rows, tab strip, chat bar), back areas (status line, forms) and
+    // their lines: the room's own colours, else the toolbar, muted and border colours.
+    // The chat's bands and marks: announcements (light blue), clear and settings notices (amber),
+    // joins and leaves (grey, with green and red words), own and speaking rows, typing, unread.
+    Q_PROPERTY(QColor announcementBand READ announcementBand NOTIFY changed)
+    Q_PROPERTY(QColor announcementEdge READ announcementEdge NOTIFY changed)
+    Q_PROPERTY(QColor noticeBand READ noticeBand NOTIFY changed)
+    Q_PROPERTY(QColor noticeEdge READ noticeEdge NOTIFY changed)
+    Q_PROPERTY(QColor entryBand READ entryBand NOTIFY changed)
+    Q_PROPERTY(QColor joinedText READ joinedText NOTIFY changed)
+    Q_PROPERTY(QColor leftText READ leftText NOTIFY changed)
+    Q_PROPERTY(QColor ownRow READ ownRow NOTIFY changed)
+    Q_PROPERTY(QColor micRow READ micRow NOTIFY changed)
+    Q_PROPERTY(QColor typingMark READ typingMark CONSTANT)
+    Q_PROPERTY(QColor savedBadge READ savedBadge CONSTANT)
+    Q_PROPERTY(QColor smileyFace READ smileyFace CONSTANT)
+    Q_PROPERTY(QColor unreadTab READ unreadTab NOTIFY changed)
+    Q_PROPERTY(QColor roomFrame READ roomFrame NOTIFY changed)
+    Q_PROPERTY(QColor roomFrameForeground READ roomFrameForeground NOTIFY changed)
+    Q_PROPERTY(QColor roomBack READ roomBack NOTIFY changed)
+    Q_PROPERTY(QColor roomBackForeground READ roomBackForeground NOTIFY changed)
+    Q_PROPERTY(QColor roomBorder READ roomBorder NOTIFY changed)
+    Q_PROPERTY(bool glossy READ glossy NOTIFY changed)
     Q_PROPERTY(QColor panel READ panel NOTIFY changed)
     Q_PROPERTY(QColor panelBorder READ panelBorder NOTIFY changed)
     Q_PROPERTY(QColor featured READ warning CONSTANT)
@@ -165,6 +206,27 @@ class Theme : public QObject {
     Q_PROPERTY(int zoneItemHeight READ zoneItemHeight CONSTANT)
     Q_PROPERTY(int roomCardHeight READ roomCardHeight CONSTANT)
     Q_PROPERTY(int footerHeight READ footerHeight CONSTANT)
+    // The room screen: the left column (25rem, at least 18rem, at most 40% of the window), its
+    // header row and status line, the chat bar, a private tab's longest name, the smiley panel,
+    // the saved lines dialog, the profile card, a chat picture and a line's rank bar.
+    Q_PROPERTY(int roomColumnWidth READ roomColumnWidth CONSTANT)
+    Q_PROPERTY(int roomColumnMinWidth READ roomColumnMinWidth CONSTANT)
+    Q_PROPERTY(double roomColumnMaxShare READ roomColumnMaxShare CONSTANT)
+    Q_PROPERTY(int roomHeaderHeight READ roomHeaderHeight CONSTANT)
+    Q_PROPERTY(int statusLineHeight READ statusLineHeight CONSTANT)
+    Q_PROPERTY(int composerHeight READ composerHeight CONSTANT)
+    Q_PROPERTY(int tabNameWidth READ tabNameWidth CONSTANT)
+    Q_PROPERTY(int smileyPanelWidth READ smileyPanelWidth CONSTANT)
+    Q_PROPERTY(int smileyGridHeight READ smileyGridHeight CONSTANT)
+    Q_PROPERTY(int savedLinesWidth READ savedLinesWidth CONSTANT)
+    Q_PROPERTY(int profileCardWidth READ profileCardWidth CONSTANT)
+    Q_PROPERTY(int profileAvatarSize READ profileAvatarSize CONSTANT)
+    Q_PROPERTY(int memberAvatarSize READ memberAvatarSize CONSTANT)
+    Q_PROPERTY(int chatPictureSize READ chatPictureSize CONSTANT)
+    Q_PROPERTY(int rankBarWidth READ rankBarWidth CONSTANT)
+    Q_PROPERTY(int chatTextSize READ chatTextSize CONSTANT)
+    Q_PROPERTY(double bubbleMaxShare READ bubbleMaxShare CONSTANT)
+    Q_PROPERTY(double viewerBackdropOpacity READ viewerBackdropOpacity CONSTANT)
 
     // Opacities of a whole view: dimmed while stale, pressed.
     Q_PROPERTY(double dimmedOpacity READ dimmedOpacity CONSTANT)
@@ -189,6 +251,10 @@ public:
     bool isSales() const { return m_sales; }
     void setDark(bool dark);
     void setSales(bool sales);
+    /// The room's colours over this window's theme (title bars, room frames and back areas, the
+    /// accent); all none gives the theme back.
+    void setRoomColours(const RoomColours& colours);
+    const RoomColours& roomColours() const { return m_room; }
 
     QColor background() const;
     QColor foreground() const;
@@ -211,9 +277,29 @@ public:
     QColor statusOffline() const;
     QColor statusSpeaking() const;
     QColor titlebar() const;
+    QColor titlebarForeground() const;
     QColor white() const;
     QColor toolbar() const;
     QColor toolbarForeground() const;
+    QColor announcementBand() const;
+    QColor announcementEdge() const;
+    QColor noticeBand() const;
+    QColor noticeEdge() const;
+    QColor entryBand() const;
+    QColor joinedText() const;
+    QColor leftText() const;
+    QColor ownRow() const;
+    QColor micRow() const;
+    QColor typingMark() const;
+    QColor savedBadge() const;
+    QColor smileyFace() const;
+    QColor unreadTab() const;
+    QColor roomFrame() const;
+    QColor roomFrameForeground() const;
+    QColor roomBack() const;
+    QColor roomBackForeground() const;
+    QColor roomBorder() const;
+    bool glossy() const { return m_room.glossy; }
     QColor panel() const;
     QColor panelBorder() const;
     QColor featuredSurface() const;
@@ -313,6 +399,24 @@ public:
     static constexpr int footerHeight() { return 32; }
 
     static constexpr double dimmedOpacity() { return 0.6; }
+    static constexpr int roomColumnWidth() { return 400; }
+    static constexpr int roomColumnMinWidth() { return 288; }
+    static constexpr double roomColumnMaxShare() { return 0.4; }
+    static constexpr int roomHeaderHeight() { return 48; }
+    static constexpr int statusLineHeight() { return 24; }
+    static constexpr int composerHeight() { return 56; }
+    static constexpr int tabNameWidth() { return 192; }
+    static constexpr int smileyPanelWidth() { return 352; }
+    static constexpr int smileyGridHeight() { return 256; }
+    static constexpr int savedLinesWidth() { return 285; }
+    static constexpr int profileCardWidth() { return 360; }
+    static constexpr int profileAvatarSize() { return 96; }
+    static constexpr int memberAvatarSize() { return 32; }
+    static constexpr int chatPictureSize() { return 128; }
+    static constexpr int rankBarWidth() { return 4; }
+    static constexpr int chatTextSize() { return 15; }
+    static constexpr double bubbleMaxShare() { return 0.92; }
+    static constexpr double viewerBackdropOpacity() { return 0.85; }
     static constexpr double pressedOpacity() { return 0.8; }
 
     static constexpr int tooltipDelay() { return 300; }
@@ -331,6 +435,7 @@ signals:
 private:
     bool m_dark = false;
     bool m_sales = false;
+    RoomColours m_room;
 };
 
 } // namespace tarnwick

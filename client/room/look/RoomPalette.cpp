@@ -39,10 +39,10 @@ RoomPalette roomPalette(const RoomLook& look) {
     palette.border = colourOf(look.theme.border);
     const std::optional<QColor> font = colourOf(look.theme.font);
     if (palette.frame)
-        palette.font =
+        palette.frameForeground =
             font && contrastRatio(*font, *palette.frame) >= 2.5 ? *font : contrastText(*palette.frame);
     else
-        palette.font = font;
+        palette.frameForeground = font;
     for (const std::optional<QColor>& candidate : {palette.title, palette.border, font}) {
         if (candidate && contrastRatio(*candidate, kWhite) >= 3) {
             palette.accent = candidate;

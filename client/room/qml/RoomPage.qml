@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.Room
@@ -11,35 +10,10 @@ Item {
     id: page
     objectName: "roomPage"
 
-    // The people present, plainly listed until the room screen proper takes this place.
-    ColumnLayout {
+    RoomScreenView {
         anchors.fill: parent
-        anchors.margins: Theme.space6
-        spacing: Theme.space4
         visible: RoomWindow.state === RoomWindow.In
-
-        RowLayout {
-            spacing: Theme.space3
-            Text {
-                text: RoomWindow.session.roomName
-                color: Theme.foreground
-                font.pixelSize: Theme.fontLg
-                font.bold: true
-            }
-            Text {
-                objectName: "connectionStatus"
-                visible: RoomWindow.hub.status === RoomHub.Connecting || RoomWindow.hub.status === RoomHub.Reconnecting
-                text: RoomWindow.hub.status === RoomHub.Reconnecting ? Tr.t("room.reconnecting") : Tr.t("room.connecting")
-                color: Theme.warning
-            }
-        }
-
-        ParticipantList {
-            objectName: "people"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: RoomWindow.hub.participantModel
-        }
+        screen: RoomWindow.screen
     }
 
     Column {

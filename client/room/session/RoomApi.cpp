@@ -45,6 +45,16 @@ AsyncResult<MyPermissions> RoomApi::myPermissions(QString roomId, QString token)
     return m_http.get(roomPath(u"rooms.myPermissions", roomId), &MyPermissions::read, withRoomToken(token));
 }
 
+AsyncResult<void> RoomApi::deleteLine(QString roomId, QString token, QString messageId) {
+    return ignoringAnswer(m_http.del(apiPath(u"rooms.chatMessage", {{QStringLiteral("roomId"), roomId},
+                                                                    {QStringLiteral("messageId"), messageId}}),
+                                     withRoomToken(token)));
+}
+
+AsyncResult<void> RoomApi::clearChat(QString roomId, QString token) {
+    return ignoringAnswer(m_http.del(roomPath(u"rooms.chat", roomId), withRoomToken(token)));
+}
+
 AsyncResult<QList<Participant>> RoomApi::participants(QString roomId, QString token) {
     return m_http.get(
         roomPath(u"rooms.participants", roomId),

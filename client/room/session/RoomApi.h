@@ -27,6 +27,10 @@ public:
     [[nodiscard]] AsyncResult<void> setSpeakerMuted(QString roomId, QString token, bool muted);
     /// GET /rooms/{roomId}/me/permissions.
     [[nodiscard]] AsyncResult<MyPermissions> myPermissions(QString roomId, QString token);
+    /// DELETE /rooms/{roomId}/chat/messages/{messageId}: one line of the chat, for everyone.
+    [[nodiscard]] AsyncResult<void> deleteLine(QString roomId, QString token, QString messageId);
+    /// DELETE /rooms/{roomId}/chat: the whole chat, for everyone.
+    [[nodiscard]] AsyncResult<void> clearChat(QString roomId, QString token);
     /// GET /rooms/{roomId}/participants.
     [[nodiscard]] AsyncResult<QList<Participant>> participants(QString roomId, QString token);
 

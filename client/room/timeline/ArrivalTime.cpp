@@ -14,13 +14,14 @@ struct ArrivalTimeFormat::Formatter {
     }
 };
 
-ArrivalTimeFormat::ArrivalTimeFormat(Language language, const QByteArray& timeZone)
+ArrivalTimeFormat::ArrivalTimeFormat(Language language, const QByteArray& timeZone, Fields fields)
     : d(std::make_unique<Formatter>()) {
-    const char* locale = language == Language::Ar ? "ar@numbers=latn" : "en_US";
+    const bool arabic = language == Language::Ar;
+    const char* locale = fields == Fields::Seconds ? (arabic ? "ar@numbers=latn" : "en_US") : (arabic ? "ar" : "en");
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* generator = udatpg_open(locale, &status);
-    // "h:mm:ss a" in the locale's own order and marks.
-    static constexpr UChar skeleton[] = u"hmmss";
+    // "h:mm:ss a" in the locale's own order and marks; or the locale's usual hour and minute.
+    const UChar* skeleton = fields == Fields::Seconds ? u"hmmss" : u"jmm";
     UChar pattern[64];
     const int32_t length = udatpg_getBestPattern(generator, skeleton, -1, pattern, 64, &status);
     udatpg_close(generator);

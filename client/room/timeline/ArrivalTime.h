@@ -14,8 +14,12 @@ namespace tarnwick {
 /// Latin digits. ICU's patterns for those locales, so the text matches what a browser shows.
 class ArrivalTimeFormat {
 public:
+    enum class Fields {
+        Seconds, ///< the chat's arrival times
+        Minutes, ///< hour and two-digit minute as the language writes them (the profile card)
+    };
     /// `timeZone`: an IANA zone id; empty for the system's own.
-    explicit ArrivalTimeFormat(Language language, const QByteArray& timeZone = {});
+    explicit ArrivalTimeFormat(Language language, const QByteArray& timeZone = {}, Fields fields = Fields::Seconds);
     ~ArrivalTimeFormat();
     ArrivalTimeFormat(const ArrivalTimeFormat&) = delete;
     ArrivalTimeFormat& operator=(const ArrivalTimeFormat&) = delete;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -48,6 +49,7 @@ private:
 /// refresh a place); an evicted load still pending finishes for whoever holds it.
 class ChatPictureCache final : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 
 public:
     static constexpr qsizetype kCapacity = 40;

@@ -3,21 +3,43 @@
 
 namespace tarnwick {
 
-TimelineModel::TimelineModel(const Clock& clock, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_timeline(clock) {
+ChatEntriesModel::ChatEntriesModel(QObject* parent)
+    : QAbstractListModel(parent) {
 }
 
-void TimelineModel::insertRow(int row, const TimelineEntry& entry) {
+void ChatEntriesModel::insertRow(int row, const TimelineEntry& entry) {
     beginInsertRows({}, row, row);
     m_rows.insert(row, entry);
     endInsertRows();
 }
 
-void TimelineModel::removeRow(int row) {
+void ChatEntriesModel::removeRow(int row) {
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();
+}
+
+void ChatEntriesModel::resetRows(QList<TimelineEntry> rows) {
+    const int before = count();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (count() != before)
+        emit countChanged();
+}
+
+void ChatEntriesModel::refreshDecor() {
+    if (m_rows.isEmpty())
+        return;
+    QList<int> roles;
+    for (int role = AuthorRole; role <= HeadingRole; ++role)
+        roles.append(role);
+    emit dataChanged(index(0), index(count() - 1), roles);
+}
+
+TimelineModel::TimelineModel(const Clock& clock, QObject* parent)
+    : ChatEntriesModel(parent)
+    , m_timeline(clock) {
 }
 
 void TimelineModel::setRules(const ShownRules& rules) {
@@ -116,11 +138,20 @@ bool TimelineModel::removeLine(const QString& id) {
     return true;
 }
 
-int TimelineModel::rowCount(const QModelIndex& parent) const {
+void PrivateLinesModel::show(const QList<TimelineEntry>& lines) {
+    resetRows(lines);
+}
+
+void PrivateLinesModel::append(const TimelineEntry& line) {
+    insertRow(count(), line);
+    emit countChanged();
+}
+
+int ChatEntriesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant TimelineModel::data(const QModelIndex& index, int role) const {
+QVariant ChatEntriesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const TimelineEntry& entry = m_rows.at(index.row());
@@ -154,11 +185,45 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
     case MemberNameRole:
         return entry.memberName;
     default:
+        break;
+    }
+    if (!m_decor)
+        return {};
+    if (role == NoticeMarkupRole)
+        return entry.kind == TimelineEntry::Kind::System ? m_decor->noticeMarkup(entry) : QString();
+    if (role == HeadingRole)
+        return entry.kind == TimelineEntry::Kind::Broadcast ? m_decor->announcementHeading(entry) : QString();
+    if (entry.kind != TimelineEntry::Kind::Text)
+        return {};
+    switch (role) {
+    case AuthorRole:
+        return m_decor->author(entry.memberId).name;
+    case AuthorRankRole: {
+        const std::optional<DisplayRank> rank = m_decor->author(entry.memberId).rank;
+        return rank ? static_cast<int>(*rank) : -1;
+    }
+    case AuthorAvatarRole:
+        return m_decor->author(entry.memberId).avatarIndex;
+    case BarColourRole:
+        return m_decor->author(entry.memberId).barColour;
+    case NameColourRole:
+        return m_decor->author(entry.memberId).nameColour;
+    case NameBoldRole:
+        return m_decor->author(entry.memberId).boldName;
+    case MentionsMeRole:
+        return !isPrivate() && m_decor->mentionsMe(entry);
+    case DeletableRole:
+        return !isPrivate() && m_decor->deletable(entry);
+    case TimeRole:
+        return m_decor->arrival(entry.sentAt);
+    case BodyColourRole:
+        return m_decor->bodyColour(entry);
+    default:
         return {};
     }
 }
 
-QHash<int, QByteArray> TimelineModel::roleNames() const {
+QHash<int, QByteArray> ChatEntriesModel::roleNames() const {
     return {
         {KindRole, "kind"},       {EntryIdRole, "entryId"},
         {SentAtRole, "sentAt"},   {MemberIdRole, "memberId"},
@@ -167,6 +232,12 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {ImageIdRole, "imageId"}, {SenderNameRole, "senderName"},
         {MessageRole, "message"}, {AdminsOnlyRole, "adminsOnly"},
         {NoticeRole, "notice"},   {MemberNameRole, "memberName"},
+        {AuthorRole, "author"},   {AuthorRankRole, "authorRank"},
+        {AuthorAvatarRole, "authorAvatar"}, {BarColourRole, "barColour"},
+        {NameColourRole, "nameColour"}, {NameBoldRole, "nameBold"},
+        {MentionsMeRole, "mentionsMe"}, {DeletableRole, "deletable"},
+        {TimeRole, "time"},       {BodyColourRole, "bodyColour"},
+        {NoticeMarkupRole, "noticeMarkup"}, {HeadingRole, "heading"},
     };
 }
 

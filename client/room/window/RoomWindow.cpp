@@ -27,7 +27,8 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
     , m_context(context)
     , m_store(context.clock())
     , m_api(context.http())
-    , m_expiry(m_store, context.scheduler(), context.clock()) {
+    , m_expiry(m_store, context.scheduler(), context.clock())
+    , m_personal(context.environment().storage, context.writer()) {
     WindowPage& page = context.page();
     if (const auto& session = page.joinResponse()) {
         m_roomId = session->roomId;
@@ -46,6 +47,25 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         .apiBaseUrl = QUrl(context.settings().apiBaseUrl),
     });
     connect(m_hub.get(), &RoomHub::ended, this, &RoomWindow::end);
+    m_screen = std::make_unique<RoomScreen>(RoomScreenContext{
+        .hub = *m_hub,
+        .session = m_store,
+        .api = m_api,
+        .personal = m_personal,
+        .scheduler = context.scheduler(),
+        .clock = context.clock(),
+        .translator = context.translator(),
+        .toasts = context.toasts(),
+        .theme = context.theme(),
+        .storage = context.environment().storage,
+        .fetchPicture =
+            [&http = context.http(), &scheduler = context.scheduler()](const QString& roomId, const QString& imageId,
+                                                                       const QString& token) {
+                return fetchChatPicture(http, scheduler, roomId, imageId, token);
+            },
+        .alertOutput = &makeAudioAlertOutput,
+        .salesRoom = roomVariant(m_roomId, context.settings()) == RoomVariant::Sales,
+    });
     // A session already expired ends before the hub is asked for anything.
     if (m_state == State::In && m_store.isActive())
         m_hub->start();
@@ -71,6 +91,7 @@ void RoomWindow::end(const QString& code) {
     m_state = State::Ended;
     m_endedMessage = sessionEndMessage(code, m_context.translator());
     // The room screen goes: its connection with it, without a second ending.
+    m_screen->stop();
     m_hub->teardown();
     // The leave request goes out; the ended view does not wait for it.
     startOwned(this, leaveCurrentRoom(m_store, m_api, m_context.scheduler()));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "room/hub/RoomHub.h"
+#include "room/personal/PersonalSettingsStore.h"
+#include "room/screen/RoomScreen.h"
 #include "room/session/ExpiryWatch.h"
 #include "room/session/RoomApi.h"
 #include "room/session/RoomSessionStore.h"
@@ -29,6 +31,7 @@ class RoomWindow : public QObject {
     Q_PROPERTY(QString endedMessage READ endedMessage NOTIFY stateChanged)
     Q_PROPERTY(tarnwick::RoomSessionStore* session READ session CONSTANT)
     Q_PROPERTY(tarnwick::RoomHub* hub READ hub CONSTANT)
+    Q_PROPERTY(tarnwick::RoomScreen* screen READ screen CONSTANT)
 
 public:
     enum class State { In, Ended };
@@ -43,6 +46,7 @@ public:
     const QString& endedMessage() const { return m_endedMessage; }
     RoomSessionStore* session() { return &m_store; }
     RoomHub* hub() { return m_hub.get(); }
+    RoomScreen* screen() { return m_screen.get(); }
     const QString& roomId() const { return m_roomId; }
 
     /// Ends the session with a service code (or TOKEN_EXPIRED, CONNECTION_LOST); only the first
@@ -60,6 +64,8 @@ private:
     RoomApi m_api;
     ExpiryWatch m_expiry;
     std::unique_ptr<RoomHub> m_hub;
+    PersonalSettingsStore m_personal;
+    std::unique_ptr<RoomScreen> m_screen;
     State m_state = State::In;
     QString m_endedMessage;
 };
