@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HandoverFixture.h"
 #include "QmlWarningGuard.h"
+#include "controls/emoji/EmojiImageProvider.h"
 #include "foundation/handover/JoinLauncher.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
@@ -79,6 +80,21 @@ private slots:
         QCOMPARE(room->context->page().joinResponse(), std::optional(joinAnswer()));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 3), OpenOutcome::Focused);
+    }
+
+    void everyWindowServesEmojiPicturesFromOneCache() {
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
+        const auto provider = [&](const QString& label) {
+            return dynamic_cast<EmojiImageProvider*>(
+                m_host->find(label)->engine->imageProvider(QStringLiteral("emoji")));
+        };
+        EmojiImageProvider* mainProvider = provider(kMainLabel);
+        EmojiImageProvider* roomProvider = provider(QStringLiteral("room-") + kRoom);
+        QVERIFY(mainProvider && roomProvider && mainProvider != roomProvider);
+        QCOMPARE(mainProvider->images(), roomProvider->images());
+        QSize size;
+        QCOMPARE(roomProvider->requestImage(QStringLiteral("18/1f600"), &size, {}).size(), QSize(18, 18));
     }
 
     void ownedWindowHasNoTaskbarEntryAndItsOwnerAsParent() {
