@@ -161,7 +161,7 @@ private:
 
 /// Calls `visit(start, end)` for each grapheme cluster of `text`.
 template <class Visit> void forEachCluster(QStringView text, Visit&& visit) {
-    // One attribute byte per code unit; a line fits on the stack.
+    // One attribute byte per code unit and one more; a line fits on the stack.
     std::array<unsigned char, 2048> buffer;
     const bool fits = text.size() * 2 <= qsizetype(buffer.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size(),
