@@ -148,6 +148,8 @@ private slots:
         row("sequence newer than ICU", u"\U0001F642\u200D\u2194\uFE0F"_s, img("1f642-200d-2194-fe0f"));
         row("skin tone on a letter", u"a\U0001F3FD"_s, u"a\U0001F3FD"_s);
         row("keycap mark on a space", u"x \u20E3"_s, u"x \u20E3"_s);
+        row("overlong sequence stays text", u"\U0001F44D"_s + QString(20, QChar(0x200D)),
+            u"\U0001F44D"_s + QString(20, QChar(0x200D)));
         row("run of emoji", u"\U0001F600\U0001F600"_s, img("1f600") + img("1f600"));
 
         row("glued to words", u"word\U0001F60Dword"_s, u"word"_s + img("1f60d") + u"word"_s);

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 using namespace tarnwick;
@@ -133,6 +134,16 @@ private slots:
         qInfo("line height: plain %.1f px, with an 18 px emoji %.1f px", lineHeight, text->implicitHeight());
         QVERIFY(text->implicitHeight() <= lineHeight + 1);
         QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join(u'\n')));
+    }
+
+    void enginesProviderLendsItsPictures() {
+        const std::shared_ptr<EmojiImages> images = emojiImagesOf(*m_engine);
+        QVERIFY(images);
+        EmojiImages::prepareInBackground(images, {u"\U0001F642"_s}, 17);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(images->cachedCount(), 1);
+        QQmlEngine bare;
+        QVERIFY(!emojiImagesOf(bare));
     }
 
     // StyledText drops a space that touches a tag; the zero-width spaces keep both.

@@ -85,16 +85,13 @@ private slots:
     void everyWindowServesEmojiPicturesFromOneCache() {
         WindowContext& main = *m_host->find(kMainLabel)->context;
         QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
-        const auto provider = [&](const QString& label) {
-            return dynamic_cast<EmojiImageProvider*>(
-                m_host->find(label)->engine->imageProvider(QStringLiteral("emoji")));
-        };
-        EmojiImageProvider* mainProvider = provider(kMainLabel);
-        EmojiImageProvider* roomProvider = provider(QStringLiteral("room-") + kRoom);
-        QVERIFY(mainProvider && roomProvider && mainProvider != roomProvider);
-        QCOMPARE(mainProvider->images(), roomProvider->images());
-        QSize size;
-        QCOMPARE(roomProvider->requestImage(QStringLiteral("18/1f600"), &size, {}).size(), QSize(18, 18));
+        QQmlEngine& mainEngine = *m_host->find(kMainLabel)->engine;
+        QQmlEngine& roomEngine = *m_host->find(QStringLiteral("room-") + kRoom)->engine;
+        QVERIFY(emojiImagesOf(mainEngine));
+        QCOMPARE(emojiImagesOf(mainEngine), emojiImagesOf(roomEngine));
+        QVERIFY(mainEngine.imageProvider(QStringLiteral("emoji")) !=
+                roomEngine.imageProvider(QStringLiteral("emoji")));
+        QCOMPARE(emojiImagesOf(roomEngine)->image(QStringLiteral("18/1f600")).size(), QSize(18, 18));
     }
 
     void ownedWindowHasNoTaskbarEntryAndItsOwnerAsParent() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "controls/emoji/EmojiImageProvider.h"
 
+#include <QQmlEngine>
+
 namespace tarnwick {
 
 EmojiImageProvider::EmojiImageProvider(std::shared_ptr<EmojiImages> images)
@@ -13,6 +15,11 @@ QImage EmojiImageProvider::requestImage(const QString& id, QSize* size, const QS
     if (size)
         *size = image.size();
     return image;
+}
+
+std::shared_ptr<EmojiImages> emojiImagesOf(QQmlEngine& engine) {
+    const auto* provider = dynamic_cast<EmojiImageProvider*>(engine.imageProvider(QStringLiteral("emoji")));
+    return provider ? provider->images() : nullptr;
 }
 
 } // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <QQuickImageProvider>
 #include <memory>
 
+class QQmlEngine;
+
 namespace tarnwick {
 
 /// Serves `image://emoji/{size}/{seq}` (the ids emojiMarkup writes) from the shared EmojiImages.
@@ -29,5 +31,9 @@ public:
 private:
     std::shared_ptr<EmojiImages> m_images;
 };
+
+/// The pictures behind `engine`'s "emoji" provider, for drawing some ahead of use
+/// (EmojiImages::prepareInBackground); null when the engine has no such provider.
+std::shared_ptr<EmojiImages> emojiImagesOf(QQmlEngine& engine);
 
 } // namespace tarnwick

@@ -16,8 +16,6 @@
 namespace tarnwick {
 namespace {
 
-// The longest RGI sequences (a kiss with two skin tones) have 10 code points.
-constexpr int kMaxCodePoints = 16;
 // Room around the glyph so that no part of it is cut before cropping.
 constexpr int kMargin = 8;
 
@@ -91,7 +89,7 @@ std::optional<EmojiImageRequest> parseEmojiImageId(QStringView id) {
         if (dash < 0)
             dash = sequence.size();
         const std::optional<char32_t> value = codePoint(sequence.sliced(start, dash - start));
-        if (!value || ++count > kMaxCodePoints)
+        if (!value || ++count > kMaxEmojiCodePoints)
             return std::nullopt;
         cluster.append(QChar::fromUcs4(*value));
         start = dash + 1;

@@ -206,7 +206,8 @@ bool isEmojiCluster(QStringView cluster) {
     });
     // Every emoji sequence starts with an emoji: a space or letter followed by a skin tone or a
     // keycap mark is text.
-    if (!whole || textStyle || !u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI))
+    if (!whole || textStyle || count > kMaxEmojiCodePoints ||
+        !u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI))
         return false;
     if (u_stringHasBinaryProperty(reinterpret_cast<const UChar*>(cluster.utf16()), int32_t(cluster.size()),
                                   UCHAR_RGI_EMOJI))

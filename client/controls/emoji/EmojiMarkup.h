@@ -17,6 +17,10 @@ namespace tarnwick {
 /// PlainText, and one format spares reused delegates a switch. hasEmoji is for callers that keep
 /// a text out of StyledText altogether.
 
+/// The most code points an emoji sequence may have (the longest RGI ones have 10); a longer
+/// cluster stays text.
+constexpr int kMaxEmojiCodePoints = 16;
+
 /// Edge in logical pixels of an emoji picture beside text of `pixelSize` pixels: about 1.2 em,
 /// which keeps the line at the text's own height.
 int emojiImageSize(int pixelSize);
