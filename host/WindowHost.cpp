@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/WindowHost.h"
 
+#include "controls/emoji/EmojiImageProvider.h"
 #include "foundation/query/CacheTriggers.h"
 
 #include <QScreen>
@@ -98,6 +99,8 @@ std::expected<OpenWindow*, QString> WindowHost::boot(const WindowEntry& entry, c
     open->incubator = std::make_unique<SliceIncubator>();
     open->engine->setIncubationController(open->incubator.get());
     open->context->attachTo(*open->engine);
+    // Chat text shows emoji as image://emoji/... pictures; the engine owns its provider.
+    open->engine->addImageProvider(QStringLiteral("emoji"), new EmojiImageProvider(m_emojiImages));
     open->engine->setInitialProperties(chromeProperties(options));
     open->engine->load(QUrl(entry.frame.toString()));
     const auto roots = open->engine->rootObjects();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "controls/emoji/EmojiImages.h"
 #include "foundation/context/WindowContext.h"
 #include "foundation/window/EventBus.h"
 #include "foundation/window/WindowSystem.h"
@@ -61,6 +62,8 @@ private:
 
     AppEnvironment m_environment; ///< the caller's, with this host as the window system
     EventBus m_events;
+    /// Chat text's emoji pictures, drawn once for all windows (each engine has its own provider).
+    std::shared_ptr<EmojiImages> m_emojiImages = std::make_shared<EmojiImages>();
     std::vector<std::unique_ptr<OpenWindow>> m_windows;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HandoverFixture.h"
 #include "QmlWarningGuard.h"
+#include "controls/emoji/EmojiImageProvider.h"
 #include "foundation/handover/JoinLauncher.h"
 #include "host/HostConfig.h"
 #include "host/ViewProbe.h"
@@ -79,6 +80,18 @@ private slots:
         QCOMPARE(room->context->page().joinResponse(), std::optional(joinAnswer()));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
         QCOMPARE(main.roomHandover().openRoomWindow(joinAnswer(), 3), OpenOutcome::Focused);
+    }
+
+    void everyWindowServesEmojiPicturesFromOneCache() {
+        WindowContext& main = *m_host->find(kMainLabel)->context;
+        QVERIFY(main.roomHandover().openRoomWindow(joinAnswer(), 0));
+        QQmlEngine& mainEngine = *m_host->find(kMainLabel)->engine;
+        QQmlEngine& roomEngine = *m_host->find(QStringLiteral("room-") + kRoom)->engine;
+        QVERIFY(emojiImagesOf(mainEngine));
+        QCOMPARE(emojiImagesOf(mainEngine), emojiImagesOf(roomEngine));
+        QVERIFY(mainEngine.imageProvider(QStringLiteral("emoji")) !=
+                roomEngine.imageProvider(QStringLiteral("emoji")));
+        QCOMPARE(emojiImagesOf(roomEngine)->image(QStringLiteral("18/1f600")).size(), QSize(18, 18));
     }
 
     void ownedWindowHasNoTaskbarEntryAndItsOwnerAsParent() {
