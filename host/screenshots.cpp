@@ -14,11 +14,15 @@
 #include "room/hub/ParticipantListModel.h"
 #include "room/join/JoinApi.h"
 #include "room/join/JoinForm.h"
+#include "room/screen/RoomScreen.h"
+#include "foundation/json/JsonNode.h"
 #include "room/window/RoomWindow.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,22 +131,30 @@ struct UpdateHosts {
 };
 
 const QString kRiyadhRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01");
+const QString kCairoRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e02");
+const QString kSalesRoom = QStringLiteral("01a0c9a2-ad82-793b-bb11-deabc7252f6a");
 
-/// Joins the demo's Riyadh room with one of its member accounts, as the join window would.
-std::optional<JoinResponse> joinAsMember(Stage& stage, const QString& name, const QString& password) {
+/// Joins a demo room as the join window would.
+std::optional<JoinResponse> joinRoom(Stage& stage, const QString& roomId, JoinChoice choice, const QString& name,
+                                     const QString& password = {}) {
     JoinApi api(stage.context.http());
     std::optional<Result<JoinResponse>> answer;
     QObject receiver;
-    QCoro::connect(api.join(kRiyadhRoom, JoinRequest{JoinChoice::Member,
-                                                     name,
-                                                     password,
-                                                     {},
-                                                     QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                     QUuid::createUuid().toString(QUuid::WithoutBraces)}),
+    QCoro::connect(api.join(roomId, JoinRequest{choice,
+                                                name,
+                                                password,
+                                                {},
+                                                QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                QUuid::createUuid().toString(QUuid::WithoutBraces)}),
                    &receiver, [&answer](const Result<JoinResponse>& r) { answer = r; });
     if (!waitUntil([&] { return answer.has_value(); }) || !*answer)
         return std::nullopt;
     return **answer;
+}
+
+/// Joins the demo's Riyadh room with one of its member accounts.
+std::optional<JoinResponse> joinAsMember(Stage& stage, const QString& name, const QString& password) {
+    return joinRoom(stage, kRiyadhRoom, JoinChoice::Member, name, password);
 }
 
 /// Opens the room window for a session through the main window and waits for its page.
@@ -163,6 +175,99 @@ RoomWindow* openRoom(Stage& stage, const JoinResponse& session) {
         return room != nullptr;
     });
     return room;
+}
+
+QJsonObject identityOf(const Participant& someone) {
+    return {{QStringLiteral("id"), someone.id},
+            {QStringLiteral("name"), someone.name},
+            {QStringLiteral("mode"), wireName(someone.mode)},
+            {QStringLiteral("rank"), someone.rank ? QJsonValue(wireName(*someone.rank)) : QJsonValue()},
+            {QStringLiteral("isMasterGirl"), someone.isMasterGirl}};
+}
+
+/// What the room's people said, delivered to the hub as the service delivers it: lines in both
+/// languages with smileys, one naming the user, an announcement, a change of settings, and
+/// `privateLines` private lines to the user from the first person.
+bool fillChat(RoomWindow& room, int privateLines = 0) {
+    RoomHub& hub = *room.hub();
+    if (!waitUntil([&] { return hub.status() == RoomHub::Status::Connected && hub.participants(); }))
+        return false;
+    QList<Participant> others;
+    for (const Participant& someone : *hub.participants()) {
+        if (someone.id != room.session()->meId())
+            others.append(someone);
+    }
+    if (others.isEmpty())
+        return false;
+    const Participant& first = others.first();
+    const Participant& second = others.value(1, first);
+    const QString roomId = room.roomId();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const auto line = [&](const Participant& from, const QString& text, bool bold = false,
+                          const QString& colour = {}, int size = 15) {
+        return QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {QStringLiteral("roomId"), roomId},
+                           {QStringLiteral("sender"), identityOf(from)},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("style"), QJsonObject{{QStringLiteral("bold"), bold},
+                                                                 {QStringLiteral("color"), colour},
+                                                                 {QStringLiteral("size"), size}}},
+                           {QStringLiteral("sentAt"), now},
+                           {QStringLiteral("imageId"), QJsonValue()}};
+    };
+    const auto deliver = [&](const QString& event, const QJsonObject& payload) {
+        hub.handleEvent(event, JsonNode(QJsonValue(QJsonArray{payload})));
+    };
+    const QString me = room.session()->meName();
+    deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("مساء الخير يا جماعة 🌙✨ كيف الحال؟"), true));
+    deliver(QStringLiteral("RoomMessage"),
+            line(second, QStringLiteral("Hello everyone! 👋😀 How is the evening going?"), false, QStringLiteral("#0e7490")));
+    deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("@%1, welcome! 🎉💐").arg(me), true));
+    QJsonObject announcement{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("roomId"), roomId},
+                             {QStringLiteral("sender"), identityOf(first)},
+                             {QStringLiteral("message"), QStringLiteral("Poetry night at nine 🎤\nأمسية شعرية الساعة التاسعة")},
+                             {QStringLiteral("sentAt"), now},
+                             {QStringLiteral("popup"), false},
+                             {QStringLiteral("adminsOnly"), false}};
+    deliver(QStringLiteral("RoomBroadcast"), announcement);
+    deliver(QStringLiteral("RoomMessage"),
+            line(second, QStringLiteral("الشاي جاهز ☕ والقهوة كمان 😍 who wants some? 🍰🍩"), false, {}, 17));
+    deliver(QStringLiteral("RoomSettingsChanged"),
+            QJsonObject{{QStringLiteral("roomId"), roomId}, {QStringLiteral("changedBy"), first.name}});
+    deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("👍👍 تمام")));
+    for (int i = 0; i < privateLines; ++i) {
+        QJsonObject privateLine = line(first, i == 0 ? QStringLiteral("مرحبا! عندي سؤال 🙂") : QStringLiteral("Are you there? 👀"));
+        privateLine.insert(QStringLiteral("toId"), room.session()->meId());
+        deliver(QStringLiteral("PrivateMessage"), privateLine);
+    }
+    return room.screen()->timelineModel().count() >= 8;
+}
+
+/// An item of the room window by name, once it is visible.
+QQuickItem* roomItem(Stage& stage, const QString& name) {
+    QQuickItem* item = nullptr;
+    waitUntil([&] { return (item = visibleItem(stage.subject->contentItem(), name)) != nullptr; });
+    return item;
+}
+
+/// Joins a room, fills its chat, and lets `then` open what the scene shows.
+std::function<bool(Stage&)> roomScene(QString roomId, JoinChoice choice, QString name, QString password,
+                                      int privateLines = 0, std::function<bool(Stage&, RoomWindow&)> then = {}) {
+    return [=](Stage& stage) {
+        const auto session = joinRoom(stage, roomId, choice, name, password);
+        RoomWindow* room = session ? openRoom(stage, *session) : nullptr;
+        if (!room || !fillChat(*room, privateLines))
+            return false;
+        return !then || then(stage, *room);
+    };
+}
+
+/// Opens a popup of the room window by calling `open` on the object with that name.
+bool openPopup(Stage& stage, const QString& name) {
+    QObject* popup = findObject<QObject>(stage.subject->contentItem(), name);
+    return popup && QMetaObject::invokeMethod(popup, "open") &&
+           waitUntil([&] { return popup->property("opened").toBool(); });
 }
 
 const QList<Scene>& scenes() {
@@ -267,16 +372,45 @@ const QList<Scene>& scenes() {
                  return stage.subject && stage.subject->isVisible();
              });
          }},
-        {QStringLiteral("room-people"),
-         [](Stage& stage) {
-             const auto session =
-                 joinAsMember(stage, QStringLiteral("member2"), QStringLiteral("memberpass2"));
-             RoomWindow* room = session ? openRoom(stage, *session) : nullptr;
-             return room && waitUntil([&] {
-                        return room->hub()->status() == RoomHub::Status::Connected &&
-                               room->hub()->participantModel()->rowCount() > 1;
-                    });
-         }},
+        {QStringLiteral("room-classic"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"))},
+        {QStringLiteral("room-modern"), roomScene(kCairoRoom, JoinChoice::Guest, QStringLiteral("Noor"), {})},
+        {QStringLiteral("room-sales"), roomScene(kSalesRoom, JoinChoice::Guest, QStringLiteral("Noor"), {})},
+        {QStringLiteral("room-private"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 2,
+                   [](Stage& stage, RoomWindow& room) {
+                       // A second chat, open and read, beside the one with unread lines.
+                       const QString peer = room.screen()->chats().chats().first().peerId;
+                       for (const Participant& someone : *room.hub()->participants()) {
+                           if (someone.id != peer && someone.id != room.session()->meId()) {
+                               room.screen()->openPrivateChat(someone.id);
+                               break;
+                           }
+                       }
+                       room.screen()->selectChat({});
+                       return roomItem(stage, QStringLiteral("privateTab")) != nullptr;
+                   })},
+        {QStringLiteral("room-smileys"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+                   [](Stage& stage, RoomWindow&) {
+                       // Nothing picked yet: the picker opens on its first group.
+                       return openPopup(stage, QStringLiteral("smileyPicker"));
+                   })},
+        {QStringLiteral("room-saved-lines"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+                   [](Stage& stage, RoomWindow& room) {
+                       room.screen()->saveLines({QStringLiteral("السلام عليكم 🌹"), QStringLiteral("Good evening!"),
+                                                 {}, QStringLiteral("BRB ☕")});
+                       return openPopup(stage, QStringLiteral("savedLinesDialog"));
+                   })},
+        {QStringLiteral("room-profile"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+                   [](Stage& stage, RoomWindow& room) {
+                       QObject* card = findObject<QObject>(stage.subject->contentItem(), QStringLiteral("profileCard"));
+                       const QString someone = room.hub()->participants()->first().id;
+                       return card && QMetaObject::invokeMethod(card, "show", Q_ARG(QVariant, someone)) &&
+                              waitUntil([&] { return card->property("opened").toBool(); });
+                   })},
         {QStringLiteral("room-ended"),
          [](Stage& stage) {
              // The same account joining again ends the first session, as signing in elsewhere does.

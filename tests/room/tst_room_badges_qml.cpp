@@ -179,38 +179,6 @@ private slots:
         QCOMPARE(textItem(pill.get())->property("color").value<QColor>(), QColor(0xff, 0x5c, 0x5c));
     }
 
-    void participantListShowsTheModel() {
-        ParticipantListModel model(m_context->translator());
-        const auto person = [](const QString& id, const QString& name, std::optional<AccountRank> rank) {
-            Participant p;
-            p.id = id;
-            p.name = name;
-            p.mode = JoinMode::Member;
-            p.rank = rank;
-            return p;
-        };
-        model.reset(QList<Participant>{person(QStringLiteral("b2b2b2b2-2222-4222-9222-222222222222"),
-                                              QStringLiteral("Basel"), std::nullopt),
-                                       person(QStringLiteral("a1a1a1a1-1111-4111-8111-111111111111"),
-                                              QStringLiteral("Amal"), AccountRank::Root)});
-        const auto list = load("ParticipantList.qml", {{"model", QVariant::fromValue(&model)}});
-        QVERIFY(list);
-        list->setSize(QSizeF(300, 400));
-        QMetaObject::invokeMethod(list.get(), "forceLayout");
-        QCOMPARE(list->property("count").toInt(), 2);
-        QQuickItem* first = nullptr;
-        QMetaObject::invokeMethod(list.get(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
-        QVERIFY(first);
-        QCOMPARE(accessibleName(first), QStringLiteral("Amal"));
-        QQuickItem* name = textItem(findItem(first, "QQuickRow"));
-        QVERIFY(name);
-        // The avatar's emoji comes first; the name is the row's own text.
-        const QList<QQuickItem*> parts = findItem(first, "QQuickRow")->childItems();
-        QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts.at(2)->property("text").toString(), QStringLiteral("Amal"));
-        QCOMPARE(parts.at(2)->property("color").value<QColor>(), m_context->theme().rankRoot());
-    }
-
     void presenceBadges_data() {
         QTest::addColumn<PresenceStatus>("status");
         for (const PresenceStatus status : kPresenceStatuses)

@@ -28,7 +28,7 @@ Rectangle {
 
         implicitHeight: strip.height - Theme.space2
         implicitWidth: content.implicitWidth + 2 * Theme.space3
-        anchors.bottom: parent.bottom
+        y: strip.height - height
         hoverEnabled: true
         checkable: false
         Accessible.role: Accessible.PageTab

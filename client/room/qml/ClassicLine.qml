@@ -12,6 +12,7 @@ Item {
     required property RoomScreen screen
     required property string entryId
     required property string text
+    required property string markup
     required property bool bold
     required property int size
     required property string imageId
@@ -65,6 +66,7 @@ Item {
         Text {
             anchors { left: parent.left; right: trailing.left; rightMargin: Theme.space2; verticalCenter: parent.verticalCenter }
             text: line.author
+            horizontalAlignment: Text.AlignLeft
             color: line.nameColour
             font.pixelSize: Theme.fontSm
             font.bold: true
@@ -94,6 +96,7 @@ Item {
         anchors { left: header.left; right: header.right; top: header.bottom; topMargin: Theme.space1 }
         screen: line.screen
         text: line.text
+        markup: line.markup
         bold: line.bold
         size: line.size
         colour: line.bodyColour

@@ -13,6 +13,8 @@ Column {
 
     required property RoomScreen screen
     property string text
+    /// The text as styled text, emoji drawn as pictures.
+    property string markup
     property bool bold
     property int size: Theme.chatTextSize
     property color colour: Theme.foreground
@@ -69,8 +71,8 @@ Column {
         id: plain
         visible: body.text !== "" && !selectable.active
         width: body.width
-        text: body.text
-        textFormat: Text.PlainText
+        text: body.markup
+        textFormat: Text.StyledText
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         horizontalAlignment: Text.AlignLeft
         color: body.colour

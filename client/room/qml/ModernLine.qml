@@ -12,6 +12,7 @@ Item {
     required property RoomScreen screen
     required property string entryId
     required property string text
+    required property string markup
     required property bool bold
     required property int size
     required property string imageId
@@ -88,6 +89,7 @@ Item {
             width: Math.min(naturalWidth, line.bubbleWidth - 3 * Theme.space3)
             screen: line.screen
             text: line.text
+            markup: line.markup
             bold: line.bold
             size: line.size
             colour: line.bodyColour

@@ -19,8 +19,6 @@ Rectangle {
     color: amber ? Theme.noticeBand : Theme.entryBand
     border.color: amber ? Theme.noticeEdge : "transparent"
     border.width: amber ? Theme.stroke1 : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.ListItem
     Accessible.name: text.text
 

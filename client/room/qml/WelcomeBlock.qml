@@ -32,7 +32,7 @@ Item {
             width: parent.width
             visible: block.screen.salesRoom
             text: block.screen.greeting
-            horizontalAlignment: Text.AlignHCenter
+            horizontalAlignment: Text.AlignRight
             color: block.screen.welcomeColour
             font.pixelSize: Theme.chatTextSize
             font.bold: true

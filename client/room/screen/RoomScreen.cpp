@@ -610,7 +610,8 @@ QColor RoomScreen::welcomeColour() const {
 }
 
 QString RoomScreen::greeting() const {
-    return m_context.translator.translate(u"room.greeting", {{QStringLiteral("name"), m_context.session.meName()}});
+    return QChar(0x200F) +
+           m_context.translator.translate(u"room.greeting", {{QStringLiteral("name"), m_context.session.meName()}});
 }
 
 QColor RoomScreen::mentionTint() const {
@@ -710,9 +711,10 @@ QString RoomScreen::noticeMarkup(const TimelineEntry& entry) const {
     case TimelineEntry::Notice::Joined:
     case TimelineEntry::Notice::Left: {
         const bool joined = entry.notice == TimelineEntry::Notice::Joined;
-        markup = QStringLiteral("%1 <font color=\"%2\">%3</font>")
-                     .arg(name, (joined ? theme.joinedText() : theme.leftText()).name(),
-                          tr.translate(joined ? u"room.joinedRoom" : u"room.leftRoom").toHtmlEscaped());
+        // Right to left, whatever the name's own script.
+        markup = QChar(0x200F) + QStringLiteral("%1 <font color=\"%2\">%3</font>")
+                                     .arg(name, (joined ? theme.joinedText() : theme.leftText()).name(),
+                                          tr.translate(joined ? u"room.joinedRoom" : u"room.leftRoom").toHtmlEscaped());
         break;
     }
     case TimelineEntry::Notice::Cleared:
@@ -730,8 +732,7 @@ QString RoomScreen::noticeMarkup(const TimelineEntry& entry) const {
         }
         break;
     }
-    // Right to left, whatever the name's own script.
-    return QChar(0x200F) + markup;
+    return markup;
 }
 
 QString RoomScreen::announcementHeading(const TimelineEntry& entry) const {

@@ -83,7 +83,7 @@ class RoomScreen final : public QObject, private LineDecor {
     /// Each line marked right to left.
     Q_PROPERTY(QString welcomeText READ welcomeText NOTIFY lookChanged)
     Q_PROPERTY(QColor welcomeColour READ welcomeColour NOTIFY lookChanged)
-    /// "Welcome {name}" above the sales room's welcome.
+    /// "Welcome {name}" above the sales room's welcome, marked right to left.
     Q_PROPERTY(QString greeting READ greeting NOTIFY lookChanged)
     /// The background of a line that names the user.
     Q_PROPERTY(QColor mentionTint READ mentionTint NOTIFY lookChanged)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "room/timeline/TimelineModel.h"
 
+#include "controls/emoji/EmojiMarkup.h"
+
 namespace tarnwick {
 
 ChatEntriesModel::ChatEntriesModel(QObject* parent)
@@ -184,6 +186,9 @@ QVariant ChatEntriesModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(static_cast<int>(entry.notice));
     case MemberNameRole:
         return entry.memberName;
+    case MarkupRole:
+        // Made on demand, not stored: only the lines on screen ever need it.
+        return emojiMarkup(entry.text, entry.style.size);
     default:
         break;
     }
@@ -238,6 +243,7 @@ QHash<int, QByteArray> ChatEntriesModel::roleNames() const {
         {MentionsMeRole, "mentionsMe"}, {DeletableRole, "deletable"},
         {TimeRole, "time"},       {BodyColourRole, "bodyColour"},
         {NoticeMarkupRole, "noticeMarkup"}, {HeadingRole, "heading"},
+        {MarkupRole, "markup"},
     };
 }
 

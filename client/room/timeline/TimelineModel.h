@@ -72,6 +72,7 @@ public:
         BodyColourRole,              ///< "bodyColour"
         NoticeMarkupRole,            ///< "noticeMarkup": a notice as styled text, right to left
         HeadingRole,                 ///< "heading": an announcement's header
+        MarkupRole,                  ///< "markup": a line's text as styled text, emoji as pictures
     };
     Q_ENUM(Role)
 
