@@ -16,6 +16,32 @@ namespace tarnwick::test {
 inline const QString kRoomId = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01");
 inline const QString kMeId = QStringLiteral("8c7e0b5a-2d1f-4e3a-9b6c-5d4e3f2a1b0c");
 
+inline const QString kEventTime = QStringLiteral("2026-03-01T10:00:00Z");
+
+/// A participant as the service lists it: a guest without a rank, a member with one.
+inline QJsonObject participant(const QString& id, const QString& name, const QString& rank = {},
+                               const QJsonObject& extra = {}) {
+    QJsonObject p{{"id", id},
+                  {"name", name},
+                  {"mode", rank.isEmpty() ? "GUEST" : "MEMBER"},
+                  {"rank", rank.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(rank)},
+                  {"joinedAt", kEventTime}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+/// A guest's identity, as a chat line carries its sender.
+inline QJsonObject identity(const QString& id, const QString& name) {
+    return QJsonObject{{"id", id}, {"name", name}, {"mode", "GUEST"}, {"rank", QJsonValue::Null}};
+}
+
+/// The payload with the test room's id.
+inline QJsonObject withRoom(QJsonObject payload) {
+    payload.insert("roomId", kRoomId);
+    return payload;
+}
+
 /// A join answer for the test room, expiring at `expiresAt`.
 inline JoinResponse joinResponse(qint64 expiresAt) {
     return JoinResponse{

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
 #include "room/members/Members.h"
+#include "room/members/MembersModel.h"
 #include "room/members/PrivateChats.h"
 #include "room/records/Avatars.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarnwick;
@@ -59,6 +62,57 @@ class MembersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each step brings the model to a new list; the view must see moves, inserts and removals,
+    // never a reset, and end with exactly the list given.
+    void theModelFollowsEachListRowByRow_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("someone comes") << QStringList{"a", "b"} << QStringList{"a", "c", "b"} << 0;
+        QTest::newRow("someone goes") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << 0;
+        QTest::newRow("the last takes the mic") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << 1;
+        QTest::newRow("reversed") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "b", "a"} << 3;
+        QTest::newRow("all new") << QStringList{"a", "b"} << QStringList{"c", "d"} << 0;
+        QTest::newRow("emptied") << QStringList{"a", "b"} << QStringList{} << 0;
+    }
+    void theModelFollowsEachListRowByRow() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(int, moves);
+        const auto rows = [](const QStringList& ids) {
+            QList<MemberRow> out;
+            for (const QString& id : ids) {
+                MemberRow row;
+                row.member.id = id;
+                row.member.name = id.toUpper();
+                out.append(row);
+            }
+            return out;
+        };
+        MembersModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.update(rows(before));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.update(rows(after));
+        QStringList ids;
+        for (int row = 0; row < model.count(); ++row)
+            ids << model.data(model.index(row), MembersModel::IdRole).toString();
+        QCOMPARE(ids, after);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(moved.size(), moves);
+        QCOMPARE(changed.size(), 0);
+
+        // A mark changes one row, in place.
+        QList<MemberRow> typing = rows(after);
+        if (!typing.isEmpty()) {
+            typing.last().member.typing = true;
+            model.update(typing);
+            QCOMPARE(changed.size(), 1);
+            QVERIFY(model.data(model.index(model.count() - 1), MembersModel::TypingRole).toBool());
+        }
+    }
     void theUserComesLastAndIsThereBeforeTheList() {
         const MemberSources sources{
             .typing = {idOf(1), idOf(99)}, .speaking = {idOf(2)}, .cameraOwners = {idOf(99)}};

@@ -20,7 +20,10 @@ using namespace tarnwick;
 using namespace std::chrono_literals;
 using test::kMeId;
 using test::kRoomId;
+using test::identity;
+using test::participant;
 using test::ScriptedReply;
+using test::withRoom;
 
 namespace {
 
@@ -30,28 +33,12 @@ const QString kBasel = QStringLiteral("b2b2b2b2-2222-4222-9222-222222222222");
 const QString kCyrus = QStringLiteral("c3c3c3c3-3333-4333-a333-333333333333");
 const QString kMessage = QStringLiteral("d4d4d4d4-4444-4444-b444-444444444444");
 const QString kVote = QStringLiteral("e5e5e5e5-5555-4555-8555-555555555555");
-const QString kTime = QStringLiteral("2026-03-01T10:00:00Z");
+const QString kTime = test::kEventTime;
 
 // The clock starts here, so that a time of 0 lies in the past.
 constexpr qint64 kNow = 1'000'000;
 const QString kPast = QStringLiteral("1970-01-01T00:00:00Z");
 const QString kLater = QStringLiteral("1970-01-01T01:00:00Z"); // 3600000 ms
-
-QJsonObject participant(const QString& id, const QString& name, const QString& rank = {},
-                        const QJsonObject& extra = {}) {
-    QJsonObject p{{"id", id},
-                  {"name", name},
-                  {"mode", rank.isEmpty() ? "GUEST" : "MEMBER"},
-                  {"rank", rank.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(rank)},
-                  {"joinedAt", kTime}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        p.insert(it.key(), it.value());
-    return p;
-}
-
-QJsonObject identity(const QString& id, const QString& name) {
-    return QJsonObject{{"id", id}, {"name", name}, {"mode", "GUEST"}, {"rank", QJsonValue::Null}};
-}
 
 QJsonObject chatLine(const QJsonValue& imageId = QJsonValue::Null) {
     return QJsonObject{{"id", kMessage},
@@ -61,11 +48,6 @@ QJsonObject chatLine(const QJsonValue& imageId = QJsonValue::Null) {
                        {"style", QJsonObject{{"bold", true}, {"color", "#ff0000"}, {"size", 16}}},
                        {"sentAt", kTime},
                        {"imageId", imageId}};
-}
-
-QJsonObject withRoom(QJsonObject payload) {
-    payload.insert("roomId", kRoomId);
-    return payload;
 }
 
 QJsonObject voteJson() {

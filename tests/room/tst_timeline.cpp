@@ -2,12 +2,14 @@
 #include "ManualScheduler.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/theme/Contrast.h"
+#include "room/look/ChatBackdropItem.h"
 #include "room/look/RoomLook.h"
 #include "room/look/RoomPalette.h"
 #include "room/timeline/AlertPlayer.h"
 #include "room/timeline/AlertTones.h"
 #include "room/timeline/ArrivalTime.h"
 #include "room/timeline/Mention.h"
+#include "room/timeline/ScrollFollow.h"
 #include "room/timeline/TimelineModel.h"
 
 #include <QAbstractItemModelTester>
@@ -133,6 +135,49 @@ class TimelineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // After each scroll by the reader: following only with less than 40 pixels left below.
+    void theListFollowsOnlyFromTheBottom_data() {
+        QTest::addColumn<qreal>("below");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("at the end") << 0.0 << true;
+        QTest::newRow("39 px up") << 39.0 << true;
+        QTest::newRow("39.9 px up") << 39.9 << true;
+        QTest::newRow("40 px up") << 40.0 << false;
+        QTest::newRow("far up") << 4000.0 << false;
+    }
+    void theListFollowsOnlyFromTheBottom() {
+        QFETCH(qreal, below);
+        QFETCH(bool, follows);
+        ScrollFollow follow;
+        follow.scrolled(below);
+        QCOMPARE(follow.atBottom(), follows);
+        // Choosing a tab puts the reader at the bottom again.
+        follow.tabSelected();
+        QVERIFY(follow.atBottom());
+    }
+
+    // CSS's gradient line: through the centre, long enough to reach the corners it points at.
+    void gradientLinesFollowCss_data() {
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("180: downwards") << 180.0 << QPointF(100, 0) << QPointF(100, 100);
+        QTest::newRow("90: to the right") << 90.0 << QPointF(0, 50) << QPointF(200, 50);
+        QTest::newRow("0: upwards") << 0.0 << QPointF(100, 100) << QPointF(100, 0);
+        // 170 degrees leans right: |200 sin 170| + |100 cos 170| = 133.2 long.
+        QTest::newRow("170") << 170.0 << QPointF(100 - 66.6 * std::sin(170 * std::numbers::pi / 180),
+                                                 50 + 66.6 * std::cos(170 * std::numbers::pi / 180))
+                             << QPointF(100 + 66.6 * std::sin(170 * std::numbers::pi / 180),
+                                        50 - 66.6 * std::cos(170 * std::numbers::pi / 180));
+    }
+    void gradientLinesFollowCss() {
+        QFETCH(qreal, angle);
+        QFETCH(QPointF, start);
+        QFETCH(QPointF, end);
+        const auto [from, to] = cssGradientLine(angle, QSizeF(200, 100));
+        QVERIFY2(QLineF(from, start).length() < 0.1, qPrintable(QStringLiteral("%1,%2").arg(from.x()).arg(from.y())));
+        QVERIFY2(QLineF(to, end).length() < 0.1, qPrintable(QStringLiteral("%1,%2").arg(to.x()).arg(to.y())));
+    }
     void mentions_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");

@@ -156,6 +156,7 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
 
     rebuildMembers();
     updateLook();
+    updateRules();
     updateComposer();
     updatePlaceholder();
 }
