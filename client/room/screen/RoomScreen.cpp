@@ -324,8 +324,12 @@ void RoomScreen::rebuildMembers() {
     else
         m_muteEnd.reset();
 
-    if (peopleChanged)
+    if (peopleChanged) {
         refreshDecor();
+        // Tabs name their peer as the list does now.
+        if (!m_chats.chats().isEmpty())
+            emit chatsChanged();
+    }
     updateComposer();
     emit statusLineChanged();
 }
