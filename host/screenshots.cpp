@@ -411,6 +411,19 @@ const QList<Scene>& scenes() {
                        return card && QMetaObject::invokeMethod(card, "show", Q_ARG(QVariant, someone)) &&
                               waitUntil([&] { return card->property("opened").toBool(); });
                    })},
+        {QStringLiteral("room-member-menu"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+                   [](Stage& stage, RoomWindow& room) {
+                       // Someone else's row: its social items, then the staff's submenu when allowed.
+                       QQuickItem* list = roomItem(stage, QStringLiteral("membersList"));
+                       QObject* menu = findObject<QObject>(stage.subject->contentItem(), QStringLiteral("memberMenu"));
+                       const QString someone = room.hub()->participants()->first().id;
+                       return list && menu &&
+                              QMetaObject::invokeMethod(list, "openMenu", Q_ARG(QVariant, someone),
+                                                        Q_ARG(QVariant, QVariant::fromValue(list)),
+                                                        Q_ARG(QVariant, 120), Q_ARG(QVariant, 40)) &&
+                              waitUntil([&] { return menu->property("opened").toBool(); });
+                   })},
         {QStringLiteral("room-ended"),
          [](Stage& stage) {
              // The same account joining again ends the first session, as signing in elsewhere does.

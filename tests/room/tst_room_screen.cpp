@@ -224,8 +224,19 @@ private slots:
         QVERIFY(mention.data(ChatEntriesModel::MentionsMeRole).toBool());
         QCOMPARE(mention.data(ChatEntriesModel::NameColourRole).value<QColor>(), s.theme.rankAdmin());
 
+        // Notices as styled text: names escaped, joins right to left, the rest in the interface's
+        // direction.
+        const auto markup = [&](int row) {
+            return s.screen->timeline()->index(row).data(ChatEntriesModel::NoticeMarkupRole).toString();
+        };
+        QCOMPARE(markup(4), QStringLiteral("\u200F<b>Cyrus</b> <font color=\"%1\">joined the room</font>")
+                                .arg(s.theme.joinedText().name()));
+        QCOMPARE(markup(6), QStringLiteral("\u200E<b>Amal</b> has updated the room settings"));
+        s.event("RoomSettingsChanged", withRoom({{"changedBy", "<i>Eve</i> & co"}}));
+        QCOMPARE(markup(7), QStringLiteral("\u200E<b>&lt;i&gt;Eve&lt;/i&gt; &amp; co</b> has updated the room settings"));
+
         s.event("MessageDeleted", withRoom({{"messageId", lineId(2)}}));
-        QCOMPARE(s.rows().size(), 6);
+        QCOMPARE(s.rows().size(), 7);
         s.event("ChatCleared", withRoom({{"by", "Amal"}}));
         // The clear came after the join: the own join notice goes with the rest.
         QCOMPARE(s.rows(), (QStringList{"notice:3:Amal"}));

@@ -54,6 +54,8 @@ MenuItem {
             color: Theme.foreground
             font.pixelSize: Theme.fontBase
             elide: Text.ElideRight
+            // Names in another script line up with the other labels.
+            horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
         }
     }

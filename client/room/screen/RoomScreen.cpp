@@ -737,6 +737,10 @@ QString RoomScreen::noticeMarkup(const TimelineEntry& entry) const {
         }
         break;
     }
+    if (entry.notice == TimelineEntry::Notice::Cleared || entry.notice == TimelineEntry::Notice::Settings) {
+        // The sentence runs in the interface's direction, not the name's.
+        markup.prepend(tr.language() == Language::Ar ? QChar(0x200F) : QChar(0x200E));
+    }
     return markup;
 }
 
