@@ -32,9 +32,19 @@ Window {
             onMinimizeRequested: Windows.minimize()
 
             Text {
+                id: titleMark
+                anchors { left: parent.left; leftMargin: Theme.space5; verticalCenter: parent.verticalCenter }
+                visible: WindowPage.titleMark !== ""
+                width: visible ? implicitWidth : 0
+                text: WindowPage.titleMark
+                font.family: Theme.emojiFamily
+                font.pixelSize: Theme.fontBase
+                Accessible.ignored: true
+            }
+            Text {
                 anchors {
-                    left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
-                    leftMargin: Theme.space5
+                    left: titleMark.right; right: parent.right; verticalCenter: parent.verticalCenter
+                    leftMargin: titleMark.visible ? Theme.space2 : 0
                 }
                 text: root.title
                 elide: Text.ElideRight

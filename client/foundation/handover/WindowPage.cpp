@@ -25,6 +25,10 @@ QUrl WindowPage::source() const {
     return QUrl(windowEntry(kind()).page.toString());
 }
 
+QString WindowPage::titleMark() const {
+    return windowEntry(kind()).titleMark.toString();
+}
+
 WindowPage* WindowPage::create(QQmlEngine* engine, QJSEngine*) {
     return &WindowContext::of(engine).page();
 }

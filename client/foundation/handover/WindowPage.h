@@ -33,6 +33,8 @@ class WindowPage : public QObject {
     Q_PROPERTY(QString roomName READ roomName NOTIFY stateChanged)
     /// What the window's page area shows: its kind's page from the window table.
     Q_PROPERTY(QUrl source READ source CONSTANT)
+    /// The emoji the title bar shows before the title (the room window's speech bubble); empty for none.
+    Q_PROPERTY(QString titleMark READ titleMark CONSTANT)
 
 public:
     enum class State { Waiting, In, Missing };
@@ -54,6 +56,7 @@ public:
     /// The window's kind: the main window for every route of its shell.
     WindowKind kind() const { return m_address ? m_address->kind : WindowKind::Main; }
     QUrl source() const;
+    QString titleMark() const;
     QString routeKey() const;
     QString roomId() const;
     QString roomName() const;

@@ -45,6 +45,7 @@ struct WindowEntry {
     QStringView frame;  ///< the window's QML (chrome and page area), as a qrc URL
     QStringView page;   ///< the QML its page area shows, as a qrc URL
     BootStep boot;
+    QStringView titleMark; ///< an emoji before the title in the title bar; empty for none
 };
 
 std::span<const WindowEntry> windowTable();
