@@ -58,4 +58,13 @@ const QStringList& pictureCaptions() {
     return captions;
 }
 
+const QStringList& announcements() {
+    static const QStringList texts{
+        QStringLiteral("أمسية شعرية الليلة الساعة التاسعة 🎤\nالكل مدعو"),
+        QStringLiteral("Welcome to everyone who joined tonight! 🌙\nPlease keep the chat friendly."),
+        QStringLiteral("Raise your hand ✋ to get a microphone place."),
+    };
+    return texts;
+}
+
 } // namespace tarnwick::devservice::demo

@@ -13,5 +13,7 @@ const QStringList& visitorNames();
 const QList<QStringList>& voteQuestions();
 /// Captions for the pictures members post.
 const QStringList& pictureCaptions();
+/// What the demo's staff announce to the room.
+const QStringList& announcements();
 
 } // namespace tarnwick::devservice::demo

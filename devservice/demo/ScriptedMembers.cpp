@@ -80,8 +80,20 @@ void ScriptedMembers::act(const QUuid& roomId) {
         leave(*room);
     else if (roll <= 96)
         postPicture(*room);
-    else
+    else if (roll <= 98)
         startVote(*room);
+    else
+        announce(*room);
+}
+
+void ScriptedMembers::announce(Room& room) {
+    const auto staff = std::ranges::find_if(
+        room.participants, [](const Participant& p) { return p.scripted && isModerator(p.displayRank()); });
+    if (staff == room.participants.end())
+        return;
+    const QStringList& texts = announcements();
+    m_stage.votes.announce(room, *staff, texts[m_random.between(0, static_cast<int>(texts.size()) - 1)],
+                           false, false);
 }
 
 void ScriptedMembers::talk(Room& room) {

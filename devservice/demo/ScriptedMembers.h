@@ -32,8 +32,9 @@ struct Stage {
 };
 
 /// Makes rooms look alive: the demo's members chat in Arabic and English, type first, come and
-/// go, change status, raise hands, post pictures and start votes that others answer. Every
-/// choice comes from the demo's own random source, so a seeded run repeats itself.
+/// go, change status, raise hands, post pictures, start votes that others answer and, where staff
+/// sit, make announcements. Every choice comes from the demo's own random source, so a seeded run repeats
+/// itself.
 class ScriptedMembers {
 public:
     ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms);
@@ -62,6 +63,7 @@ private:
     void leave(Room& room);
     void postPicture(Room& room);
     void startVote(Room& room);
+    void announce(Room& room);
     /// Scripted staff let knockers in and hand raised hands the mic, as a moderator would.
     void moderate(Room& room);
 };

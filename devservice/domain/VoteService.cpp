@@ -135,14 +135,19 @@ Result<void> VoteService::cancel(const Caller& caller, const QUuid& voteId) {
 Result<QJsonObject> VoteService::broadcast(const Caller& caller, const QString& message, bool popup,
                                            bool adminsOnly) {
     TW_CHECK(access::holds(caller, QStringLiteral("BROADCAST")));
+    return announce(caller.room, caller.participant, message, popup, adminsOnly);
+}
+
+QJsonObject VoteService::announce(Room& room, const Participant& sender, const QString& message, bool popup,
+                                  bool adminsOnly) {
     const QJsonObject announcement{{QStringLiteral("id"), idText(m_core.random.uuid())},
-                                   {QStringLiteral("roomId"), idText(caller.room.id)},
-                                   {QStringLiteral("sender"), caller.participant.identityJson()},
+                                   {QStringLiteral("roomId"), idText(room.id)},
+                                   {QStringLiteral("sender"), sender.identityJson()},
                                    {QStringLiteral("message"), message},
                                    {QStringLiteral("sentAt"), isoTime(m_core.now())},
                                    {QStringLiteral("popup"), popup},
                                    {QStringLiteral("adminsOnly"), adminsOnly}};
-    m_core.events.send(audience(caller.room, adminsOnly), QStringLiteral("RoomBroadcast"), announcement);
+    m_core.events.send(audience(room, adminsOnly), QStringLiteral("RoomBroadcast"), announcement);
     return announcement;
 }
 

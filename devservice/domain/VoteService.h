@@ -37,6 +37,9 @@ public:
     Result<void> cancel(const Caller& caller, const QUuid& voteId);
     /// Sends an announcement; the answer is the Announcement record.
     Result<QJsonObject> broadcast(const Caller& caller, const QString& message, bool popup, bool adminsOnly);
+    /// The same from someone already known to hold the right (the demo's staff).
+    QJsonObject announce(Room& room, const Participant& sender, const QString& message, bool popup,
+                         bool adminsOnly);
 
     /// Running votes of a room, oldest first.
     std::vector<QUuid> running(const QUuid& roomId) const;

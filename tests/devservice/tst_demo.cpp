@@ -90,6 +90,7 @@ private slots:
         QVERIFY(tally.counts.value(QStringLiteral("RoomLeft")) > 0);
         QVERIFY(tally.counts.value(QStringLiteral("ParticipantStatusChanged")) > 0);
         QVERIFY(tally.counts.value(QStringLiteral("HandRaised")) > 0);
+        QVERIFY(tally.counts.value(QStringLiteral("RoomBroadcast")) > 0);
         QVERIFY(std::ranges::any_of(tally.lines, hasArabic));
         QVERIFY(!std::ranges::all_of(tally.lines, hasArabic));
     }
