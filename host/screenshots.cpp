@@ -4,6 +4,7 @@
 // splash and the update dialog. The last two ask update hosts given on the command line: one that
 // never answers and one that offers a release.
 #include "foundation/handover/JoinLauncher.h"
+#include "foundation/json/JsonNode.h"
 #include "home/screen/HomeScreenModel.h"
 #include "home/screen/RoomListModel.h"
 #include "host/HostConfig.h"
@@ -15,15 +16,14 @@
 #include "room/join/JoinApi.h"
 #include "room/join/JoinForm.h"
 #include "room/screen/RoomScreen.h"
-#include "foundation/json/JsonNode.h"
 #include "room/window/RoomWindow.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -135,8 +135,8 @@ const QString kCairoRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e02"
 const QString kSalesRoom = QStringLiteral("01a0c9a2-ad82-793b-bb11-deabc7252f6a");
 
 /// Joins a demo room as the join window would.
-std::optional<JoinResponse> joinRoom(Stage& stage, const QString& roomId, JoinChoice choice, const QString& name,
-                                     const QString& password = {}) {
+std::optional<JoinResponse> joinRoom(Stage& stage, const QString& roomId, JoinChoice choice,
+                                     const QString& name, const QString& password = {}) {
     JoinApi api(stage.context.http());
     std::optional<Result<JoinResponse>> answer;
     QObject receiver;
@@ -219,17 +219,20 @@ bool fillChat(RoomWindow& room, int privateLines = 0) {
         hub.handleEvent(event, JsonNode(QJsonValue(QJsonArray{payload})));
     };
     const QString me = room.session()->meName();
-    deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("مساء الخير يا جماعة 🌙✨ كيف الحال؟"), true));
     deliver(QStringLiteral("RoomMessage"),
-            line(second, QStringLiteral("Hello everyone! 👋😀 How is the evening going?"), false, QStringLiteral("#0e7490")));
+            line(first, QStringLiteral("مساء الخير يا جماعة 🌙✨ كيف الحال؟"), true));
+    deliver(QStringLiteral("RoomMessage"),
+            line(second, QStringLiteral("Hello everyone! 👋😀 How is the evening going?"), false,
+                 QStringLiteral("#0e7490")));
     deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("@%1, welcome! 🎉💐").arg(me), true));
-    QJsonObject announcement{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                             {QStringLiteral("roomId"), roomId},
-                             {QStringLiteral("sender"), identityOf(first)},
-                             {QStringLiteral("message"), QStringLiteral("Poetry night at nine 🎤\nأمسية شعرية الساعة التاسعة")},
-                             {QStringLiteral("sentAt"), now},
-                             {QStringLiteral("popup"), false},
-                             {QStringLiteral("adminsOnly"), false}};
+    QJsonObject announcement{
+        {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {QStringLiteral("roomId"), roomId},
+        {QStringLiteral("sender"), identityOf(first)},
+        {QStringLiteral("message"), QStringLiteral("Poetry night at nine 🎤\nأمسية شعرية الساعة التاسعة")},
+        {QStringLiteral("sentAt"), now},
+        {QStringLiteral("popup"), false},
+        {QStringLiteral("adminsOnly"), false}};
     deliver(QStringLiteral("RoomBroadcast"), announcement);
     deliver(QStringLiteral("RoomMessage"),
             line(second, QStringLiteral("الشاي جاهز ☕ والقهوة كمان 😍 who wants some? 🍰🍩"), false, {}, 17));
@@ -237,7 +240,8 @@ bool fillChat(RoomWindow& room, int privateLines = 0) {
             QJsonObject{{QStringLiteral("roomId"), roomId}, {QStringLiteral("changedBy"), first.name}});
     deliver(QStringLiteral("RoomMessage"), line(first, QStringLiteral("👍👍 تمام")));
     for (int i = 0; i < privateLines; ++i) {
-        QJsonObject privateLine = line(first, i == 0 ? QStringLiteral("مرحبا! عندي سؤال 🙂") : QStringLiteral("Are you there? 👀"));
+        QJsonObject privateLine = line(first, i == 0 ? QStringLiteral("مرحبا! عندي سؤال 🙂")
+                                                     : QStringLiteral("Are you there? 👀"));
         privateLine.insert(QStringLiteral("toId"), room.session()->meId());
         deliver(QStringLiteral("PrivateMessage"), privateLine);
     }
@@ -253,7 +257,8 @@ QQuickItem* roomItem(Stage& stage, const QString& name) {
 
 /// Joins a room, fills its chat, and lets `then` open what the scene shows.
 std::function<bool(Stage&)> roomScene(QString roomId, JoinChoice choice, QString name, QString password,
-                                      int privateLines = 0, std::function<bool(Stage&, RoomWindow&)> then = {}) {
+                                      int privateLines = 0,
+                                      std::function<bool(Stage&, RoomWindow&)> then = {}) {
     return [=](Stage& stage) {
         const auto session = joinRoom(stage, roomId, choice, name, password);
         RoomWindow* room = session ? openRoom(stage, *session) : nullptr;
@@ -372,12 +377,13 @@ const QList<Scene>& scenes() {
                  return stage.subject && stage.subject->isVisible();
              });
          }},
-        {QStringLiteral("room-classic"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"))},
+        {QStringLiteral("room-classic"), roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"),
+                                                   QStringLiteral("memberpass2"))},
         {QStringLiteral("room-modern"), roomScene(kCairoRoom, JoinChoice::Guest, QStringLiteral("Noor"), {})},
         {QStringLiteral("room-sales"), roomScene(kSalesRoom, JoinChoice::Guest, QStringLiteral("Noor"), {})},
         {QStringLiteral("room-private"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 2,
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   2,
                    [](Stage& stage, RoomWindow& room) {
                        // A second chat, open and read, beside the one with unread lines.
                        const QString peer = room.screen()->chats().chats().first().peerId;
@@ -390,33 +396,42 @@ const QList<Scene>& scenes() {
                        room.screen()->selectChat({});
                        return roomItem(stage, QStringLiteral("privateTab")) != nullptr;
                    })},
-        {QStringLiteral("room-smileys"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
-                   [](Stage& stage, RoomWindow&) {
-                       // Nothing picked yet: the picker opens on its first group.
-                       return openPopup(stage, QStringLiteral("smileyPicker"));
-                   })},
+        {QStringLiteral("room-smileys"), roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"),
+                                                   QStringLiteral("memberpass2"), 0,
+                                                   [](Stage& stage, RoomWindow&) {
+                                                       // Nothing picked yet: the picker opens on its first
+                                                       // group.
+                                                       return openPopup(stage,
+                                                                        QStringLiteral("smileyPicker"));
+                                                   })},
         {QStringLiteral("room-saved-lines"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   0,
                    [](Stage& stage, RoomWindow& room) {
-                       room.screen()->saveLines({QStringLiteral("السلام عليكم 🌹"), QStringLiteral("Good evening!"),
-                                                 {}, QStringLiteral("BRB ☕")});
+                       room.screen()->saveLines({QStringLiteral("السلام عليكم 🌹"),
+                                                 QStringLiteral("Good evening!"),
+                                                 {},
+                                                 QStringLiteral("BRB ☕")});
                        return openPopup(stage, QStringLiteral("savedLinesDialog"));
                    })},
         {QStringLiteral("room-profile"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   0,
                    [](Stage& stage, RoomWindow& room) {
-                       QObject* card = findObject<QObject>(stage.subject->contentItem(), QStringLiteral("profileCard"));
+                       QObject* card =
+                           findObject<QObject>(stage.subject->contentItem(), QStringLiteral("profileCard"));
                        const QString someone = room.hub()->participants()->first().id;
                        return card && QMetaObject::invokeMethod(card, "show", Q_ARG(QVariant, someone)) &&
                               waitUntil([&] { return card->property("opened").toBool(); });
                    })},
         {QStringLiteral("room-member-menu"),
-         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"), 0,
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   0,
                    [](Stage& stage, RoomWindow& room) {
                        // Someone else's row: its social items, then the staff's submenu when allowed.
                        QQuickItem* list = roomItem(stage, QStringLiteral("membersList"));
-                       QObject* menu = findObject<QObject>(stage.subject->contentItem(), QStringLiteral("memberMenu"));
+                       QObject* menu =
+                           findObject<QObject>(stage.subject->contentItem(), QStringLiteral("memberMenu"));
                        const QString someone = room.hub()->participants()->first().id;
                        return list && menu &&
                               QMetaObject::invokeMethod(list, "openMenu", Q_ARG(QVariant, someone),

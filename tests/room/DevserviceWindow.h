@@ -40,8 +40,8 @@ struct Window {
 
     Window(devservice::test::ServiceFixture& f, const QJsonObject& joined)
         : time(f.clock)
-        , http(HttpClientConfig{QUrl(f.base() + QStringLiteral("/api/v1")), std::chrono::milliseconds(15000)}, tokens, f.clock,
-               translator)
+        , http(HttpClientConfig{QUrl(f.base() + QStringLiteral("/api/v1")), std::chrono::milliseconds(15000)},
+               tokens, f.clock, translator)
         , cache(f.clock, time) {
         translator.setLanguage(Language::En);
         store.enterRoom(*JoinResponse::decode(joined), 5);

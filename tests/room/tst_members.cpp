@@ -70,7 +70,8 @@ private slots:
         QTest::addColumn<int>("moves");
         QTest::newRow("someone comes") << QStringList{"a", "b"} << QStringList{"a", "c", "b"} << 0;
         QTest::newRow("someone goes") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << 0;
-        QTest::newRow("the last takes the mic") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << 1;
+        QTest::newRow("the last takes the mic")
+            << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << 1;
         QTest::newRow("reversed") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "b", "a"} << 3;
         QTest::newRow("all new") << QStringList{"a", "b"} << QStringList{"c", "d"} << 0;
         QTest::newRow("emptied") << QStringList{"a", "b"} << QStringList{} << 0;

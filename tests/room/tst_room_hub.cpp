@@ -18,9 +18,9 @@
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
+using test::identity;
 using test::kMeId;
 using test::kRoomId;
-using test::identity;
 using test::participant;
 using test::ScriptedReply;
 using test::withRoom;

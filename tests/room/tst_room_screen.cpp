@@ -48,8 +48,8 @@ QJsonObject line(int n, const QJsonObject& sender, const QString& text) {
 }
 
 QJsonObject me() {
-    return QJsonObject{{"id", kMeId}, {"name", "Layla"}, {"mode", "MEMBER"}, {"rank", "MASTER"},
-                       {"isMasterGirl", true}};
+    return QJsonObject{
+        {"id", kMeId}, {"name", "Layla"}, {"mode", "MEMBER"}, {"rank", "MASTER"}, {"isMasterGirl", true}};
 }
 
 // Keeps what the screen plays, to tell the alerts apart by their sound.
@@ -128,7 +128,9 @@ struct Screen {
         hub->start();
         return loaded.wait(5000) && hub->roomSettings();
     }
-    void event(const QString& name, const QJsonValue& payload) { hub->handleEvent(name, QJsonArray{payload}); }
+    void event(const QString& name, const QJsonValue& payload) {
+        hub->handleEvent(name, QJsonArray{payload});
+    }
 
     // What each shown row is: "text:<author>:<text>", "broadcast:<message>", "notice:<n>:<name>".
     QStringList rows(const ChatEntriesModel& model) const {
@@ -137,8 +139,9 @@ struct Screen {
             const QModelIndex at = model.index(row);
             switch (static_cast<TimelineEntry::Kind>(at.data(ChatEntriesModel::KindRole).toInt())) {
             case TimelineEntry::Kind::Text:
-                out << QStringLiteral("text:%1:%2").arg(at.data(ChatEntriesModel::AuthorRole).toString(),
-                                                         at.data(ChatEntriesModel::TextRole).toString());
+                out << QStringLiteral("text:%1:%2")
+                           .arg(at.data(ChatEntriesModel::AuthorRole).toString(),
+                                at.data(ChatEntriesModel::TextRole).toString());
                 break;
             case TimelineEntry::Kind::Broadcast:
                 out << QStringLiteral("broadcast:") + at.data(ChatEntriesModel::MessageRole).toString();
@@ -158,8 +161,9 @@ struct Screen {
         QList<Alert> out;
         const double gain = alertGain(personal.settings());
         for (const QList<float>& samples : played) {
-            for (const Alert alert : {Alert::Join, Alert::Leave, Alert::Mention, Alert::Broadcast, Alert::Muted,
-                                      Alert::HandRaised, Alert::MicGranted, Alert::MicRevoked, Alert::Knock}) {
+            for (const Alert alert :
+                 {Alert::Join, Alert::Leave, Alert::Mention, Alert::Broadcast, Alert::Muted,
+                  Alert::HandRaised, Alert::MicGranted, Alert::MicRevoked, Alert::Knock}) {
                 if (samples == renderAlert(alert, AlertPlayer::kSampleRate, gain))
                     out << alert;
             }
@@ -214,12 +218,12 @@ private slots:
         s.event("RoomJoined", withRoom({{"participant", participant(kCyrus, "Cyrus")}}));
         s.event("RoomLeft", withRoom({{"participantId", kBasel}}));
         s.event("RoomSettingsChanged", withRoom({{"changedBy", "Amal"}}));
-        QCOMPARE(s.rows(), (QStringList{kOwnJoin, "text:Amal:hello @Layla, welcome", "text:Layla:thanks Layla",
-                                        "broadcast:Tea at nine", "notice:0:Cyrus", "notice:1:Basel",
-                                        "notice:2:Amal"}));
+        QCOMPARE(s.rows(),
+                 (QStringList{kOwnJoin, "text:Amal:hello @Layla, welcome", "text:Layla:thanks Layla",
+                              "broadcast:Tea at nine", "notice:0:Cyrus", "notice:1:Basel", "notice:2:Amal"}));
         // One's own lines, arrivals and announcements make no mention sound.
-        QCOMPARE(s.alerts(), (QList<Alert>{Alert::Mention, Alert::Mention, Alert::Broadcast, Alert::Join,
-                                           Alert::Leave}));
+        QCOMPARE(s.alerts(),
+                 (QList<Alert>{Alert::Mention, Alert::Mention, Alert::Broadcast, Alert::Join, Alert::Leave}));
         const QModelIndex mention = s.screen->timeline()->index(1);
         QVERIFY(mention.data(ChatEntriesModel::MentionsMeRole).toBool());
         QCOMPARE(mention.data(ChatEntriesModel::NameColourRole).value<QColor>(), s.theme.rankAdmin());
@@ -233,7 +237,9 @@ private slots:
                                 .arg(s.theme.joinedText().name()));
         QCOMPARE(markup(6), QStringLiteral("\u200E<b>Amal</b> has updated the room settings"));
         s.event("RoomSettingsChanged", withRoom({{"changedBy", "<i>Eve</i> & co"}}));
-        QCOMPARE(markup(7), QStringLiteral("\u200E<b>&lt;i&gt;Eve&lt;/i&gt; &amp; co</b> has updated the room settings"));
+        QCOMPARE(
+            markup(7),
+            QStringLiteral("\u200E<b>&lt;i&gt;Eve&lt;/i&gt; &amp; co</b> has updated the room settings"));
 
         s.event("MessageDeleted", withRoom({{"messageId", lineId(2)}}));
         QCOMPARE(s.rows().size(), 7);
@@ -377,8 +383,9 @@ private slots:
         QVERIFY(!s.screen->timeline()->index(2).data(ChatEntriesModel::DeletableRole).toBool());
 
         s.parts.server.enqueue(s.route("DELETE", "/chat/messages/" + lineId(1)),
-                               status == 204 ? ScriptedReply{.status = 204, .body = {}, .headers = {}}
-                                             : ScriptedReply::json(status, QJsonObject{{"message", "Not yours"}}));
+                               status == 204
+                                   ? ScriptedReply{.status = 204, .body = {}, .headers = {}}
+                                   : ScriptedReply::json(status, QJsonObject{{"message", "Not yours"}}));
         QSignalSpy rows(s.screen->timeline(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy toasts(&s.toasts, &QAbstractItemModel::rowsInserted);
         s.screen->deleteLine(lineId(1));
@@ -393,10 +400,14 @@ private slots:
     void theRoomsColoursDressTheWindowWhileItShowsTheRoom() {
         Screen s;
         const QColor themeTitle = s.theme.titlebar();
-        QJsonObject design{{"titleColor", "#ffff00"},        {"backgroundColor", "#336699"},
-                           {"isBackgroundFlat", false},      {"frameColor", "#000000"},
-                           {"selectionColor", QJsonValue::Null}, {"textColor", "#111111"},
-                           {"colorTemplate", "v1;s=3;r=#1b0ebe"}, {"chatStyle", "MODERN"},
+        QJsonObject design{{"titleColor", "#ffff00"},
+                           {"backgroundColor", "#336699"},
+                           {"isBackgroundFlat", false},
+                           {"frameColor", "#000000"},
+                           {"selectionColor", QJsonValue::Null},
+                           {"textColor", "#111111"},
+                           {"colorTemplate", "v1;s=3;r=#1b0ebe"},
+                           {"chatStyle", "MODERN"},
                            {"mobileTheme", 0}};
         QVERIFY(s.loadSettings({{"roomTitle", "Evening chat"},
                                 {"welcomeMessage", "  Hello there  "},

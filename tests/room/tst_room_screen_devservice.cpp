@@ -135,7 +135,8 @@ private slots:
         // Alpha deletes its own line; it goes from both chats.
         const QString id = alpha.idOf(QStringLiteral("Hello from Alpha 👋"));
         QVERIFY(!id.isEmpty());
-        QVERIFY(alpha.screen->timeline()->index(alpha.lines().indexOf(hello))
+        QVERIFY(alpha.screen->timeline()
+                    ->index(alpha.lines().indexOf(hello))
                     .data(ChatEntriesModel::DeletableRole)
                     .toBool());
         alpha.screen->deleteLine(id);
@@ -145,7 +146,8 @@ private slots:
         // A staff account clears the chat for everyone.
         bravo.screen->selectChat({}); // the private chat was still selected
         bravo.say(QStringLiteral("one more"));
-        QTRY_VERIFY_WITH_TIMEOUT(alpha.lines().contains(QStringLiteral("Bravo: one more")), kHubNetworkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(alpha.lines().contains(QStringLiteral("Bravo: one more")),
+                                 kHubNetworkWaitMs);
         Client staff(*f, f->joinAs(member(QStringLiteral("admin"), QStringLiteral("adminpass1"))));
         QVERIFY(staff.enter());
         QVERIFY(settled(staff.api.clearChat(staff.window.store.roomId(),

@@ -90,7 +90,8 @@ struct RoomView {
     bool open() {
         if (!QTest::qWaitFor([&] { return room->page().state() == WindowPage::State::In; }))
             return false;
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Room/qml/RoomPage.qml")));
+        QQmlComponent component(engine.get(),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Room/qml/RoomPage.qml")));
         page.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!page) {
             qWarning() << component.errorString();
@@ -141,7 +142,8 @@ private slots:
         QVERIFY(view.open());
         Window bravo(*f, f->joinGuest(QStringLiteral("Bravo")));
         bravo->start();
-        QVERIFY(QTest::qWaitFor([&] { return bravo->status() == RoomHub::Status::Connected; }, kHubNetworkWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return bravo->status() == RoomHub::Status::Connected; },
+                                kHubNetworkWaitMs));
         RoomScreen& screen = *view.roomWindow->screen();
         QTRY_VERIFY_WITH_TIMEOUT(screen.person(bravo.store.meId()), kHubNetworkWaitMs);
 
@@ -153,12 +155,14 @@ private slots:
         // A line from Bravo shows with Bravo's name, its time and its smiley as a picture.
         QVERIFY(settled(bravo->sendMessage(QStringLiteral("Hello 👋 there"), kStyle))->has_value());
         QQuickItem* timeline = view.item("timeline");
-        QTRY_COMPARE_WITH_TIMEOUT(screen.timelineModel().count(), 3, kHubNetworkWaitMs); // joins, then the line
+        QTRY_COMPARE_WITH_TIMEOUT(screen.timelineModel().count(), 3,
+                                  kHubNetworkWaitMs); // joins, then the line
         QTRY_VERIFY_WITH_TIMEOUT(itemAt(timeline, 2), kHubNetworkWaitMs);
         QQuickItem* first = itemAt(timeline, 2);
         const QStringList shown = textsUnder(first);
         QVERIFY2(shown.contains(QStringLiteral("Bravo")), qPrintable(shown.join(u'|')));
-        QVERIFY2(std::ranges::any_of(shown, [](const QString& t) { return t.contains(QStringLiteral("image://emoji/")); }),
+        QVERIFY2(std::ranges::any_of(
+                     shown, [](const QString& t) { return t.contains(QStringLiteral("image://emoji/")); }),
                  qPrintable(shown.join(u'|')));
 
         // More lines and a change of theme reuse what is there.
@@ -169,8 +173,9 @@ private slots:
         QCOMPARE(itemAt(timeline, 2), first);
 
         // A private line gives a tab with its badge.
-        QVERIFY(settled(bravo->sendPrivate(view.roomWindow->session()->meId(), QStringLiteral("psst"), kStyle))
-                    ->has_value());
+        QVERIFY(
+            settled(bravo->sendPrivate(view.roomWindow->session()->meId(), QStringLiteral("psst"), kStyle))
+                ->has_value());
         QTRY_VERIFY_WITH_TIMEOUT(view.item("privateTab"), kHubNetworkWaitMs);
         QVERIFY(textsUnder(view.item("privateTab")).contains(QStringLiteral("1")));
     }

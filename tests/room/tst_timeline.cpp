@@ -165,8 +165,9 @@ private slots:
         QTest::newRow("90: to the right") << 90.0 << QPointF(0, 50) << QPointF(200, 50);
         QTest::newRow("0: upwards") << 0.0 << QPointF(100, 100) << QPointF(100, 0);
         // 170 degrees leans right: |200 sin 170| + |100 cos 170| = 133.2 long.
-        QTest::newRow("170") << 170.0 << QPointF(100 - 66.6 * std::sin(170 * std::numbers::pi / 180),
-                                                 50 + 66.6 * std::cos(170 * std::numbers::pi / 180))
+        QTest::newRow("170") << 170.0
+                             << QPointF(100 - 66.6 * std::sin(170 * std::numbers::pi / 180),
+                                        50 + 66.6 * std::cos(170 * std::numbers::pi / 180))
                              << QPointF(100 + 66.6 * std::sin(170 * std::numbers::pi / 180),
                                         50 - 66.6 * std::cos(170 * std::numbers::pi / 180));
     }
@@ -175,7 +176,8 @@ private slots:
         QFETCH(QPointF, start);
         QFETCH(QPointF, end);
         const auto [from, to] = cssGradientLine(angle, QSizeF(200, 100));
-        QVERIFY2(QLineF(from, start).length() < 0.1, qPrintable(QStringLiteral("%1,%2").arg(from.x()).arg(from.y())));
+        QVERIFY2(QLineF(from, start).length() < 0.1,
+                 qPrintable(QStringLiteral("%1,%2").arg(from.x()).arg(from.y())));
         QVERIFY2(QLineF(to, end).length() < 0.1, qPrintable(QStringLiteral("%1,%2").arg(to.x()).arg(to.y())));
     }
     void mentions_data() {
@@ -614,7 +616,7 @@ private slots:
         QCOMPARE(palette.accent, QColor(0x1b, 0x0e, 0xbe));
         QCOMPARE(palette.accentForeground, QColor(Qt::white));
         QCOMPARE(palette.titleForeground, QColor(0x11, 0x18, 0x27)); // dark text on yellow
-        QCOMPARE(palette.frameForeground, std::nullopt);                        // no frame, no font colour
+        QCOMPARE(palette.frameForeground, std::nullopt);             // no frame, no font colour
 
         // No colour reads well enough against white: no accent.
         look.theme.border = QStringLiteral("#eeeeee");

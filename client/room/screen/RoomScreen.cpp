@@ -86,9 +86,8 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
     RoomHub& hub = m_context.hub;
     connect(&hub, &RoomHub::hubRoomMessage, this, &RoomScreen::onRoomMessage);
     connect(&hub, &RoomHub::hubRoomBroadcast, this, &RoomScreen::onRoomBroadcast);
-    connect(&hub, &RoomHub::hubRoomJoined, this, [this](const Participant& participant, bool) {
-        onRoomJoined(participant);
-    });
+    connect(&hub, &RoomHub::hubRoomJoined, this,
+            [this](const Participant& participant, bool) { onRoomJoined(participant); });
     connect(&hub, &RoomHub::hubRoomLeft, this, &RoomScreen::onRoomLeft);
     connect(&hub, &RoomHub::hubPrivateMessage, this, &RoomScreen::onPrivateMessage);
     connect(&hub, &RoomHub::hubRoomSettingsChanged, this, [this](const RoomSettingsChangedEvent& event) {
@@ -320,7 +319,8 @@ void RoomScreen::rebuildMembers() {
             nextEnd = until;
     }
     if (nextEnd)
-        m_muteEnd.start(m_context.scheduler, std::chrono::milliseconds(*nextEnd - at + 1), [this] { rebuildMembers(); });
+        m_muteEnd.start(m_context.scheduler, std::chrono::milliseconds(*nextEnd - at + 1),
+                        [this] { rebuildMembers(); });
     else
         m_muteEnd.reset();
 
@@ -342,9 +342,9 @@ QString RoomScreen::speakersText() const {
     const int count = speakerCount(m_members);
     const std::optional<VoiceSettings>& voice = m_context.hub.voiceSettings();
     if (voice && voice->maxSpeakers)
-        return m_context.translator.translate(u"room.speakersOf",
-                                              {{QStringLiteral("count"), count},
-                                               {QStringLiteral("max"), *voice->maxSpeakers}});
+        return m_context.translator.translate(
+            u"room.speakersOf",
+            {{QStringLiteral("count"), count}, {QStringLiteral("max"), *voice->maxSpeakers}});
     return m_context.translator.translate(u"room.speakers", {{QStringLiteral("count"), count}});
 }
 
@@ -360,8 +360,8 @@ QString RoomScreen::presenceText() const {
     case RoomHub::Status::Reconnecting:
         return m_context.translator.translate(u"room.reconnecting");
     default:
-        return m_context.translator.translate(u"room.online",
-                                              {{QStringLiteral("count"), static_cast<int>(m_members.size())}});
+        return m_context.translator.translate(
+            u"room.online", {{QStringLiteral("count"), static_cast<int>(m_members.size())}});
     }
 }
 
@@ -382,7 +382,8 @@ QVariantMap RoomScreen::memberCard(const QString& memberId) const {
     const std::optional<SessionUser>& me = m_context.session.me();
     QString since;
     if (someone->joinedAt) {
-        const ArrivalTimeFormat format(m_context.translator.language(), {}, ArrivalTimeFormat::Fields::Minutes);
+        const ArrivalTimeFormat format(m_context.translator.language(), {},
+                                       ArrivalTimeFormat::Fields::Minutes);
         since = format.format(*someone->joinedAt);
     }
     return {
@@ -474,15 +475,16 @@ void RoomScreen::deleteLine(const QString& entryId) {
     if (entry == entries.cend() || !deletable(*entry))
         return;
     const QString roomId = m_context.session.roomId();
-    startOwned(this, m_context.api.deleteLine(roomId, m_context.session.sessionToken().value_or(QString()), entryId),
-               [this, entryId](const Result<void>& deleted) {
-                   if (deleted) {
-                       m_timeline.removeLine(entryId);
-                   } else if (deleted.error().kind != ErrorKind::Canceled) {
-                       m_context.toasts.error(m_context.translator.translate(u"room.deleteMessageFailed"),
-                                              deleted.error().message);
-                   }
-               });
+    startOwned(
+        this, m_context.api.deleteLine(roomId, m_context.session.sessionToken().value_or(QString()), entryId),
+        [this, entryId](const Result<void>& deleted) {
+            if (deleted) {
+                m_timeline.removeLine(entryId);
+            } else if (deleted.error().kind != ErrorKind::Canceled) {
+                m_context.toasts.error(m_context.translator.translate(u"room.deleteMessageFailed"),
+                                       deleted.error().message);
+            }
+        });
 }
 
 // --- the chat bar ---
@@ -528,8 +530,9 @@ AsyncResult<void> RoomScreen::privateSent(AsyncResult<PrivateMessage> sending, Q
 void RoomScreen::updateComposer() {
     const bool muted = m_context.hub.muted(meId(), now());
     const bool connected = m_context.hub.status() == RoomHub::Status::Connected;
-    m_composer->setDisabled(!connected || muted, muted ? std::optional(m_context.translator.translate(u"room.youAreMuted"))
-                                                       : std::nullopt);
+    m_composer->setDisabled(!connected || muted,
+                            muted ? std::optional(m_context.translator.translate(u"room.youAreMuted"))
+                                  : std::nullopt);
 }
 
 void RoomScreen::updatePlaceholder() {
@@ -598,8 +601,9 @@ void RoomScreen::updateLook() {
 }
 
 QString RoomScreen::welcomeText() const {
-    const QString text = m_look.welcome ? *m_look.welcome
-                                        : m_context.translator.translate(m_sales ? u"room.salesWelcome" : u"room.welcome");
+    const QString text =
+        m_look.welcome ? *m_look.welcome
+                       : m_context.translator.translate(m_sales ? u"room.salesWelcome" : u"room.welcome");
     // Each line right to left, whatever script it starts with.
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
@@ -611,12 +615,13 @@ QColor RoomScreen::welcomeColour() const {
     const Theme& theme = m_context.theme;
     if (!m_look.text)
         return theme.foreground();
-    return colourOrDefault(adaptedColour(*m_look.text, theme.isDark(), theme.foreground()), theme.foreground());
+    return colourOrDefault(adaptedColour(*m_look.text, theme.isDark(), theme.foreground()),
+                           theme.foreground());
 }
 
 QString RoomScreen::greeting() const {
-    return QChar(0x200F) +
-           m_context.translator.translate(u"room.greeting", {{QStringLiteral("name"), m_context.session.meName()}});
+    return QChar(0x200F) + m_context.translator.translate(
+                               u"room.greeting", {{QStringLiteral("name"), m_context.session.meName()}});
 }
 
 QColor RoomScreen::mentionTint() const {
@@ -630,7 +635,8 @@ QColor RoomScreen::mentionTint() const {
 }
 
 int RoomScreen::backdropKind() const {
-    return static_cast<int>(chatBackdrop(m_look, m_context.theme.isDark(), m_context.theme.background()).kind);
+    return static_cast<int>(
+        chatBackdrop(m_look, m_context.theme.isDark(), m_context.theme.background()).kind);
 }
 
 QColor RoomScreen::backdropFill() const {
@@ -678,8 +684,7 @@ LineDecor::Author RoomScreen::author(const QString& memberId) const {
 bool RoomScreen::mentionsMe(const TimelineEntry& entry) const {
     if (!m_mention) {
         const QByteArray language = languageCode(m_context.translator.language()).toLatin1();
-        m_mention =
-            std::make_unique<MentionMatcher>(m_context.session.meName(), language.constData());
+        m_mention = std::make_unique<MentionMatcher>(m_context.session.meName(), language.constData());
     }
     return m_mention->mentions(entry.text);
 }
@@ -717,9 +722,10 @@ QString RoomScreen::noticeMarkup(const TimelineEntry& entry) const {
     case TimelineEntry::Notice::Left: {
         const bool joined = entry.notice == TimelineEntry::Notice::Joined;
         // Right to left, whatever the name's own script.
-        markup = QChar(0x200F) + QStringLiteral("%1 <font color=\"%2\">%3</font>")
-                                     .arg(name, (joined ? theme.joinedText() : theme.leftText()).name(),
-                                          tr.translate(joined ? u"room.joinedRoom" : u"room.leftRoom").toHtmlEscaped());
+        markup = QChar(0x200F) +
+                 QStringLiteral("%1 <font color=\"%2\">%3</font>")
+                     .arg(name, (joined ? theme.joinedText() : theme.leftText()).name(),
+                          tr.translate(joined ? u"room.joinedRoom" : u"room.leftRoom").toHtmlEscaped());
         break;
     }
     case TimelineEntry::Notice::Cleared:
@@ -745,7 +751,8 @@ QString RoomScreen::noticeMarkup(const TimelineEntry& entry) const {
 }
 
 QString RoomScreen::announcementHeading(const TimelineEntry& entry) const {
-    return m_context.translator.translate(entry.adminsOnly ? u"room.adminsMessageFrom" : u"room.publicMessageFrom",
+    return m_context.translator.translate(entry.adminsOnly ? u"room.adminsMessageFrom"
+                                                           : u"room.publicMessageFrom",
                                           {{QStringLiteral("name"), entry.senderName}});
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "foundation/timing/Timer.h"
 #include "room/composer/Composer.h"
 #include "room/look/RoomLook.h"
 #include "room/members/Members.h"
@@ -9,8 +10,6 @@
 #include "room/timeline/AlertPlayer.h"
 #include "room/timeline/ChatPictures.h"
 #include "room/timeline/TimelineModel.h"
-
-#include "foundation/timing/Timer.h"
 
 #include <QColor>
 #include <QHash>
@@ -163,7 +162,9 @@ public:
     /// The saved lines dialog's Save: each trimmed, twelve places.
     Q_INVOKABLE void saveLines(const QStringList& lines);
     /// A loaded chat picture was clicked: the window shows it full screen.
-    Q_INVOKABLE void openPicture(const QString& imageId, const QString& author) { emit pictureOpened(imageId, author); }
+    Q_INVOKABLE void openPicture(const QString& imageId, const QString& author) {
+        emit pictureOpened(imageId, author);
+    }
     /// The user's own status from the row's menu.
     Q_INVOKABLE void setMyStatus(int status);
 
@@ -204,7 +205,8 @@ private:
     [[nodiscard]] AsyncResult<void> sendLine(const QString& text);
     void sendFailed(const AppError& error, bool privateLine);
     // They outlive the screen when the window goes mid-send, so they hold it weakly.
-    [[nodiscard]] static AsyncResult<void> publicSent(AsyncResult<ChatMessage> sending, QPointer<RoomScreen> screen);
+    [[nodiscard]] static AsyncResult<void> publicSent(AsyncResult<ChatMessage> sending,
+                                                      QPointer<RoomScreen> screen);
     [[nodiscard]] static AsyncResult<void> privateSent(AsyncResult<PrivateMessage> sending,
                                                        QPointer<RoomScreen> screen);
 

@@ -46,9 +46,10 @@ AsyncResult<MyPermissions> RoomApi::myPermissions(QString roomId, QString token)
 }
 
 AsyncResult<void> RoomApi::deleteLine(QString roomId, QString token, QString messageId) {
-    return ignoringAnswer(m_http.del(apiPath(u"rooms.chatMessage", {{QStringLiteral("roomId"), roomId},
-                                                                    {QStringLiteral("messageId"), messageId}}),
-                                     withRoomToken(token)));
+    return ignoringAnswer(
+        m_http.del(apiPath(u"rooms.chatMessage",
+                           {{QStringLiteral("roomId"), roomId}, {QStringLiteral("messageId"), messageId}}),
+                   withRoomToken(token)));
 }
 
 AsyncResult<void> RoomApi::clearChat(QString roomId, QString token) {

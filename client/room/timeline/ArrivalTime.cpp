@@ -17,7 +17,8 @@ struct ArrivalTimeFormat::Formatter {
 ArrivalTimeFormat::ArrivalTimeFormat(Language language, const QByteArray& timeZone, Fields fields)
     : d(std::make_unique<Formatter>()) {
     const bool arabic = language == Language::Ar;
-    const char* locale = fields == Fields::Seconds ? (arabic ? "ar@numbers=latn" : "en_US") : (arabic ? "ar" : "en");
+    const char* locale =
+        fields == Fields::Seconds ? (arabic ? "ar@numbers=latn" : "en_US") : (arabic ? "ar" : "en");
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* generator = udatpg_open(locale, &status);
     // "h:mm:ss a" in the locale's own order and marks; or the locale's usual hour and minute.

@@ -19,7 +19,8 @@ public:
         Minutes, ///< hour and two-digit minute as the language writes them (the profile card)
     };
     /// `timeZone`: an IANA zone id; empty for the system's own.
-    explicit ArrivalTimeFormat(Language language, const QByteArray& timeZone = {}, Fields fields = Fields::Seconds);
+    explicit ArrivalTimeFormat(Language language, const QByteArray& timeZone = {},
+                               Fields fields = Fields::Seconds);
     ~ArrivalTimeFormat();
     ArrivalTimeFormat(const ArrivalTimeFormat&) = delete;
     ArrivalTimeFormat& operator=(const ArrivalTimeFormat&) = delete;

@@ -76,9 +76,10 @@ void ChatPictureItem::paint(QPainter* painter) {
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
     const QSizeF box = size();
-    const QSizeF scaled = QSizeF(image.size()).scaled(box, m_fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
-    const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled.width(),
-                        scaled.height());
+    const QSizeF scaled =
+        QSizeF(image.size()).scaled(box, m_fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2,
+                        scaled.width(), scaled.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipRect(QRectF(QPointF(0, 0), box));
     painter->drawImage(target, image);

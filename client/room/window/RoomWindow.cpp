@@ -59,8 +59,8 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         .theme = context.theme(),
         .storage = context.environment().storage,
         .fetchPicture =
-            [&http = context.http(), &scheduler = context.scheduler()](const QString& roomId, const QString& imageId,
-                                                                       const QString& token) {
+            [&http = context.http(), &scheduler = context.scheduler()](
+                const QString& roomId, const QString& imageId, const QString& token) {
                 return fetchChatPicture(http, scheduler, roomId, imageId, token);
             },
         .alertOutput = &makeAudioAlertOutput,
