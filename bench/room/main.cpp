@@ -321,6 +321,8 @@ int main(int argc, char* argv[]) {
     options.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the lines."), QStringLiteral("n"),
                        QString::number(defaults.seed)});
     options.addOption({QStringLiteral("no-page"), QStringLiteral("Measure the client only.")});
+    options.addOption({QStringLiteral("raw"), QStringLiteral("Also write every sample of both sides to this JSON file."),
+                       QStringLiteral("file")});
     options.process(app);
 
     RoomBenchPlan plan;
@@ -395,6 +397,20 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         std::printf("  page: %s\n", qPrintable(page->result.value(QStringLiteral("userAgent")).toString()));
+    }
+
+    if (options.isSet(QStringLiteral("raw"))) {
+        QJsonObject raw{{QStringLiteral("client"), *client}};
+        if (page) {
+            QJsonObject pss;
+            for (auto it = page->pss.constBegin(); it != page->pss.constEnd(); ++it)
+                pss.insert(it.key(), QJsonArray{it->first, it->second});
+            raw.insert(QStringLiteral("page"), page->result);
+            raw.insert(QStringLiteral("pagePssKib"), pss);
+        }
+        QFile out(options.value(QStringLiteral("raw")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(raw).toJson(QJsonDocument::Compact)) < 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
     }
 
     std::printf("\n");
