@@ -1,32 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "PageSample.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
-#include <QSet>
-#include <QStandardPaths>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace tarnwick::bench {
 namespace {
 
 constexpr int kFilledWaitMs = 60000;
-const QString kBrowser = QStringLiteral("chromium");
 
 QByteArray reason(int status) {
     switch (status) {
@@ -40,80 +28,6 @@ QByteArray reason(int status) {
         return "Status";
     }
 }
-
-#ifdef Q_OS_LINUX
-// Parent of every process now, by process id.
-QHash<int, int> parents() {
-    QHash<int, int> parentOf;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid …", where the name may hold spaces and parentheses.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parentOf.insert(pid, fields[1].toInt());
-    }
-    return parentOf;
-}
-
-QSet<int> childrenOfSelf() {
-    QSet<int> children;
-    const auto parentOf = parents();
-    for (auto it = parentOf.constBegin(); it != parentOf.constEnd(); ++it) {
-        if (it.value() == getpid())
-            children.insert(it.key());
-    }
-    return children;
-}
-
-// The browser and everything below it, with the helpers it left to us (orphans we adopted), but
-// none of the processes we had before it started.
-QList<int> browserProcesses(int browser, const QSet<int>& before) {
-    const auto parentOf = parents();
-    QList<int> found{browser};
-    for (auto it = parentOf.constBegin(); it != parentOf.constEnd(); ++it) {
-        if (it.value() == getpid() && it.key() != browser && !before.contains(it.key()))
-            found << it.key();
-    }
-    for (qsizetype next = 0; next < found.size(); ++next) {
-        for (auto it = parentOf.constBegin(); it != parentOf.constEnd(); ++it) {
-            if (it.value() == found[next] && !found.contains(it.key()))
-                found << it.key();
-        }
-    }
-    return found;
-}
-
-qint64 pssKib(int pid) {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void stop(QProcess& browser, const QSet<int>& before) {
-    if (browser.state() == QProcess::NotRunning)
-        return;
-    const QList<int> processes = browserProcesses(static_cast<int>(browser.processId()), before);
-    for (const int pid : processes)
-        ::kill(pid, SIGKILL);
-    browser.waitForFinished(10000);
-    // Helpers whose parent died first are ours now: reap them.
-    for (const int pid : childrenOfSelf()) {
-        if (!before.contains(pid))
-            ::waitpid(pid, nullptr, 0);
-    }
-}
-#endif
 
 } // namespace
 
@@ -176,48 +90,11 @@ void PageHost::answer(QTcpSocket* socket, int status, const QByteArray& type, co
     socket->write(head + body);
 }
 
-bool browserAvailable() {
-#ifdef Q_OS_LINUX
-    return !QStandardPaths::findExecutable(kBrowser).isEmpty();
-#else
-    return false;
-#endif
-}
-
-void adoptOrphans() {
-#ifdef Q_OS_LINUX
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
-}
-
 std::optional<PageMeasure> samplePage(PageHost& host, int idleMs) {
-#ifdef Q_OS_LINUX
-    const QTemporaryDir profile;
-    if (!profile.isValid() || host.pageUrl().isEmpty())
+    if (host.pageUrl().isEmpty())
         return std::nullopt;
-    const QSet<int> before = childrenOfSelf();
-    QProcess browser;
-    browser.setStandardOutputFile(QProcess::nullDevice());
-    browser.setStandardErrorFile(QProcess::nullDevice());
-    // A cold start: a new profile, no GPU, nothing that would fetch or set up anything besides
-    // the page. The window has the client's main window size. As root it only runs unsandboxed.
-    const QStringList arguments{
-        QStringLiteral("--headless=new"),
-        QStringLiteral("--disable-gpu"),
-        QStringLiteral("--no-sandbox"),
-        QStringLiteral("--user-data-dir=") + profile.path(),
-        QStringLiteral("--no-first-run"),
-        QStringLiteral("--no-default-browser-check"),
-        QStringLiteral("--disable-extensions"),
-        QStringLiteral("--disable-component-update"),
-        QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-sync"),
-        QStringLiteral("--disable-default-apps"),
-        QStringLiteral("--password-store=basic"),
-        QStringLiteral("--window-size=1280,800"),
-        host.pageUrl().toString(),
-    };
-
+    // A cold start: a new profile, the client's main window size.
+    Browser browser;
     PageMeasure measure;
     bool filled = false;
     QEventLoop loop;
@@ -228,31 +105,23 @@ std::optional<PageMeasure> samplePage(PageHost& host, int idleMs) {
         measure.startMs = clock.elapsed();
         QTimer::singleShot(idleMs, &loop, &QEventLoop::quit);
     });
-    QObject::connect(&browser, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&browser.process(), &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(kFilledWaitMs, &loop, [&] {
         if (!filled)
             loop.quit();
     });
     clock.start();
-    browser.start(kBrowser, arguments);
+    if (!browser.start(host.pageUrl(), QSize(1280, 800)))
+        return std::nullopt;
     loop.exec();
 
-    const bool running = browser.state() == QProcess::Running;
-    if (filled && running) {
-        for (const int pid : browserProcesses(static_cast<int>(browser.processId()), before)) {
-            measure.pssKib += pssKib(pid);
-            ++measure.processes;
-        }
-    }
-    stop(browser, before);
+    const bool running = browser.running();
+    if (filled && running)
+        std::tie(measure.pssKib, measure.processes) = browser.pssKib();
+    browser.stop();
     if (!filled || !running)
         return std::nullopt;
     return measure;
-#else
-    Q_UNUSED(host);
-    Q_UNUSED(idleMs);
-    return std::nullopt;
-#endif
 }
 
 } // namespace tarnwick::bench

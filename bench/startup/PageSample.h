@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/Browser.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -43,15 +45,8 @@ struct PageMeasure {
     int processes = 0;
 };
 
-/// Whether Debian's browser is installed.
-bool browserAvailable();
-
 /// One cold start of the browser on the reference page, with a fresh profile: time to the
 /// beacon, then after `idleMs` the PSS of every process it started; then it is killed.
 std::optional<PageMeasure> samplePage(PageHost& host, int idleMs);
-
-/// Makes this process adopt the browser's orphaned helpers, so that their memory is counted and
-/// they are stopped with the rest.
-void adoptOrphans();
 
 } // namespace tarnwick::bench

@@ -195,6 +195,23 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
             200, QJsonObject{{QStringLiteral("ended"), m_membership.endSession(*participantId, code)}}));
         return;
     }
+    if (request.method == "POST" && request.path == QLatin1String("/_dev/chat/pictures")) {
+        // A chat picture stored as a member's post would store it, without a line: benchmarks then
+        // send lines that show it.
+        const auto roomId = parseId(request.queryValue(QStringLiteral("roomId")));
+        Room* room = roomId ? m_core.directory.room(*roomId) : nullptr;
+        if (!room) {
+            responder.send(api::RestApi::errorResponse(
+                ServiceError::invalid(QStringLiteral("roomId"), QStringLiteral("Must be a room's id")),
+                api::RestApi::newRequestId()));
+            return;
+        }
+        const quint32 pattern = request.queryValue(QStringLiteral("pattern")).toUInt();
+        const QUuid imageId = m_chat.storePicture(*room, demo::chatPicture(pattern));
+        responder.send(
+            http::HttpResponse::json(200, QJsonObject{{QStringLiteral("imageId"), idText(imageId)}}));
+        return;
+    }
     responder.send(notFound());
 }
 

@@ -343,6 +343,36 @@ private slots:
                  false);
     }
 
+    void pictureSwitchStoresAPictureOfTheRoom() {
+        const QString riyadh = demo::rooms::riyadh.toString(QUuid::WithoutBraces);
+        const Answer stored =
+            f->request("POST", QStringLiteral("/_dev/chat/pictures?roomId=%1&pattern=7").arg(riyadh));
+        QCOMPARE(stored.status, 200);
+        const QString imageId = stored.json().toObject().value(QStringLiteral("imageId")).toString();
+        QVERIFY(!QUuid(imageId).isNull());
+
+        const QString token = ServiceFixture::tokenOf(f->joinGuest(QStringLiteral("Viewer")));
+        const Answer picture =
+            f->api("GET", QStringLiteral("/rooms/%1/chat/images/%2").arg(riyadh, imageId), {}, token);
+        QCOMPARE(picture.status, 200);
+        QVERIFY(picture.body.startsWith("\x89PNG"));
+        // Another room's member cannot see it.
+        const QString cairoToken =
+            ServiceFixture::tokenOf(f->joinGuest(QStringLiteral("Elsewhere"), demo::rooms::cairo));
+        QCOMPARE(f->api("GET",
+                        QStringLiteral("/rooms/%1/chat/images/%2")
+                            .arg(demo::rooms::cairo.toString(QUuid::WithoutBraces), imageId),
+                        {}, cairoToken)
+                     .code(),
+                 QStringLiteral("IMAGE_NOT_FOUND"));
+
+        QCOMPARE(f->request("POST", QStringLiteral("/_dev/chat/pictures?roomId=nothing")).status, 400);
+        QCOMPARE(f->request("POST", QStringLiteral("/_dev/chat/pictures?roomId=%1")
+                                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+                     .status,
+                 400);
+    }
+
     void droppedClientKeepsItsPlaceThroughTheReconnectWaits_data() {
         QTest::addColumn<qint64>("awayMs");
         QTest::addColumn<bool>("stays");

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "QmlWarningGuard.h"
+#include "controls/emoji/EmojiImageProvider.h"
+#include "controls/emoji/EmojiMarkup.h"
 #include "foundation/context/WindowContext.h"
 #include "room/hub/ParticipantListModel.h"
 #include "room/records/Avatars.h"
@@ -10,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -74,6 +77,8 @@ private slots:
                                                     QStringLiteral("/room-window/1"));
         m_context->translator().setLanguage(Language::En);
         m_engine = std::make_unique<QQmlEngine>();
+        // As every window's engine has it.
+        m_engine->addImageProvider(QStringLiteral("emoji"), new EmojiImageProvider());
         m_context->attachTo(*m_engine);
         m_warnings.emplace();
     }
@@ -207,7 +212,15 @@ private slots:
         for (const int index : {0, 12, 43, 44, -1}) {
             const auto disc = load("AvatarDisc.qml", {{"avatarIndex", index}});
             QVERIFY(disc);
-            QCOMPARE(textItem(disc.get())->property("text").toString(), avatarEmoji(index));
+            // The emoji is the provider's picture, not a glyph of the emoji font; its name stays
+            // the emoji.
+            const QString text = textItem(disc.get())->property("text").toString();
+            const QString sequence = emojiImageId(avatarEmoji(index), 1).section(u'/', 1);
+            QCOMPARE(text.count(QStringLiteral("<img ")), 1);
+            QVERIFY2(text.contains(
+                         QRegularExpression(QStringLiteral("src=\"image://emoji/\\d+/%1\"").arg(sequence))),
+                     qPrintable(text));
+            QCOMPARE(accessibleName(disc.get()), avatarEmoji(index));
             const QColor colour = disc->property("color").value<QColor>();
             QVERIFY(colour.isValid());
             QCOMPARE(colour.alpha(), 255);

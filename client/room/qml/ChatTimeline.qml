@@ -52,7 +52,8 @@ Item {
         delegate: chat.screen.modern ? modernChooser : classicChooser
 
         onContentYChanged: {
-            if (!placing)
+            // Before the list has a size, its first layout moves it: that is no reader's scroll.
+            if (!placing && height > 0)
                 follow.scrolled(contentHeight + originY + bottomMargin - contentY - height)
         }
         onCountChanged: toEnd()

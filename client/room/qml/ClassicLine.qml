@@ -26,7 +26,7 @@ Item {
     required property string time
     required property color bodyColour
 
-    readonly property bool hovered: hover.hovered || remove.activeFocus
+    readonly property bool hovered: hover.hovered || ((remove.item as Item)?.activeFocus ?? false)
 
     width: ListView.view ? ListView.view.width : 0
     implicitHeight: Math.max(avatar.height, header.height + body.implicitHeight) + 2 * Theme.space2
@@ -76,12 +76,19 @@ Item {
             id: trailing
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             spacing: Theme.space2
-            DeleteLineButton {
+            // Made only where the user may delete: a button costs about a fifth of a line.
+            Loader {
                 id: remove
                 anchors.verticalCenter: parent.verticalCenter
-                visible: line.deletable
-                opacity: line.hovered ? 1 : 0
-                onClicked: line.screen.deleteLine(line.entryId)
+                active: line.deletable
+                visible: active
+                // Loaded, so it reads the line unqualified: Qt 6.4 cannot load a bound component.
+                // qmllint disable unqualified
+                sourceComponent: DeleteLineButton {
+                    opacity: line.hovered ? 1 : 0
+                    onClicked: line.screen.deleteLine(line.entryId)
+                }
+                // qmllint enable unqualified
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

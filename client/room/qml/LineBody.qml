@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tarnwick.Foundation
 import Tarnwick.Controls
@@ -27,43 +26,52 @@ Column {
 
     spacing: Theme.space1
 
-    Item {
-        visible: body.imageId !== ""
-        width: Theme.chatPictureSize
-        height: visible ? Theme.chatPictureSize : 0
-        Accessible.role: Accessible.Graphic
-        Accessible.name: Tr.t("room.pictureFrom", { name: body.author })
+    // Qt 6.4's Loader cannot make a bound component ("outside its creation context"), so this
+    // file is not bound and the loaded parts below read the body unqualified.
+    // qmllint disable unqualified
 
-        ChatPicture {
-            id: picture
-            anchors.fill: parent
-            cache: body.screen.pictureCache
-            roomId: body.screen.roomId
-            imageId: body.imageId
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: picture.state !== ChatPicture.Loaded
-            color: Theme.muted
-            radius: Theme.radiusSm
-        }
-        Spinner {
-            anchors.centerIn: parent
-            visible: picture.state === ChatPicture.Loading
-            running: visible
-        }
-        Mark {
-            anchors.centerIn: parent
-            visible: picture.state === ChatPicture.Failed
-            name: "picture-missing"
-            size: Theme.iconLg
-            text: Tr.t("room.pictureUnavailable")
-        }
-        MouseArea {
-            anchors.fill: parent
-            enabled: picture.state === ChatPicture.Loaded
-            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: body.screen.openPicture(body.imageId, body.author)
+    // Made only for a line with a picture: most lines have none, and the picture's parts (the
+    // loader, the spinner, the marks) cost more than the rest of the line.
+    Loader {
+        active: body.imageId !== ""
+        visible: active
+        width: Theme.chatPictureSize
+        height: active ? Theme.chatPictureSize : 0
+        sourceComponent: Item {
+            Accessible.role: Accessible.Graphic
+            Accessible.name: Tr.t("room.pictureFrom", { name: body.author })
+
+            ChatPicture {
+                id: picture
+                anchors.fill: parent
+                cache: body.screen.pictureCache
+                roomId: body.screen.roomId
+                imageId: body.imageId
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: picture.state !== ChatPicture.Loaded
+                color: Theme.muted
+                radius: Theme.radiusSm
+            }
+            Spinner {
+                anchors.centerIn: parent
+                visible: picture.state === ChatPicture.Loading
+                running: visible
+            }
+            Mark {
+                anchors.centerIn: parent
+                visible: picture.state === ChatPicture.Failed
+                name: "picture-missing"
+                size: Theme.iconLg
+                text: Tr.t("room.pictureUnavailable")
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: picture.state === ChatPicture.Loaded
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: body.screen.openPicture(body.imageId, body.author)
+            }
         }
     }
 
@@ -73,6 +81,9 @@ Column {
         width: body.width
         text: body.markup
         textFormat: Text.StyledText
+        // The pictures' addresses are absolute; a base outside qrc spares resolving each one
+        // through the engine's file selector, which looks for selector folders every time.
+        baseUrl: "image://emoji/"
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         horizontalAlignment: Text.AlignLeft
         color: body.colour
@@ -98,4 +109,5 @@ Column {
             font.weight: body.bold ? Font.Bold : Font.Normal
         }
     }
+    // qmllint enable unqualified
 }

@@ -25,7 +25,7 @@ Item {
     required property bool deletable
     required property color bodyColour
 
-    readonly property bool hovered: hover.hovered || remove.activeFocus
+    readonly property bool hovered: hover.hovered || ((remove.item as Item)?.activeFocus ?? false)
     readonly property real bubbleWidth: (ListView.view ? ListView.view.width : 0) * Theme.bubbleMaxShare
 
     width: ListView.view ? ListView.view.width : 0
@@ -98,11 +98,18 @@ Item {
             hovered: hover.hovered
             }
     }
-    DeleteLineButton {
+    // Made only where the user may delete (see ClassicLine).
+    Loader {
         id: remove
         anchors { left: bubble.left; top: bubble.bottom }
-        visible: line.deletable
-        opacity: line.hovered ? 1 : 0
-        onClicked: line.screen.deleteLine(line.entryId)
+        active: line.deletable
+        visible: active
+        // Loaded, so it reads the line unqualified: Qt 6.4 cannot load a bound component.
+        // qmllint disable unqualified
+        sourceComponent: DeleteLineButton {
+            opacity: line.hovered ? 1 : 0
+            onClicked: line.screen.deleteLine(line.entryId)
+        }
+        // qmllint enable unqualified
     }
 }
