@@ -321,7 +321,8 @@ int main(int argc, char* argv[]) {
     options.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the lines."), QStringLiteral("n"),
                        QString::number(defaults.seed)});
     options.addOption({QStringLiteral("no-page"), QStringLiteral("Measure the client only.")});
-    options.addOption({QStringLiteral("raw"), QStringLiteral("Also write every sample of both sides to this JSON file."),
+    options.addOption({QStringLiteral("raw"),
+                       QStringLiteral("Also write every sample of both sides to this JSON file."),
                        QStringLiteral("file")});
     options.process(app);
 
@@ -409,7 +410,8 @@ int main(int argc, char* argv[]) {
             raw.insert(QStringLiteral("pagePssKib"), pss);
         }
         QFile out(options.value(QStringLiteral("raw")));
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(raw).toJson(QJsonDocument::Compact)) < 0)
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(QJsonDocument(raw).toJson(QJsonDocument::Compact)) < 0)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
     }
 
