@@ -47,6 +47,8 @@ Window {
                     leftMargin: titleMark.visible ? Theme.space2 : 0
                 }
                 text: root.title
+                // Beside the mark, whatever the title's script.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 color: Theme.titlebarForeground
                 font.pixelSize: Theme.fontBase
