@@ -270,10 +270,13 @@ bool ClientBench::latency(QJsonObject& out) {
         },
         Qt::DirectConnection);
 
-    // Line k is due at start + k × interval; a late timer sends what is due at once, so the rate
-    // holds. Each record is made before it is due, as bytes waiting in the socket would be.
-    const qint64 intervalNs = static_cast<qint64>(1e9 / m_plan.rate);
+    // Line k is due at its arrival time (RoomLines::arrivalMs); a late timer sends what is due at
+    // once, so the rate holds. Each record is made before it is due, as bytes waiting in the
+    // socket would be.
     const qint64 startNs = m_watch.nowNs();
+    const auto due = [&](int k) {
+        return startNs + static_cast<qint64>(m_lines.arrivalMs(k, m_plan.rate) * 1e6);
+    };
     int next = 0;
     bool wrong = false;
     QByteArray record = m_lines.mixedRecord(0);
@@ -283,7 +286,7 @@ bool ClientBench::latency(QJsonObject& out) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        while (next < m_plan.latencyLines && startNs + next * intervalNs <= m_watch.nowNs()) {
+        while (next < m_plan.latencyLines && due(next) <= m_watch.nowNs()) {
             const qint64 arrived = m_watch.nowNs();
             feed(record);
             const int row = rows() - 1;
@@ -296,8 +299,7 @@ bool ClientBench::latency(QJsonObject& out) {
             }
         }
         if (next < m_plan.latencyLines)
-            timer.start(static_cast<int>(
-                std::max<qint64>(0, (startNs + next * intervalNs - m_watch.nowNs()) / 1'000'000)));
+            timer.start(static_cast<int>(std::max<qint64>(0, (due(next) - m_watch.nowNs()) / 1'000'000)));
         else
             loop.quit();
     });

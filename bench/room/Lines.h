@@ -47,6 +47,11 @@ public:
     QJsonObject smileyLine(int i) const;
     LineKind mixedKind(int i) const;
 
+    /// When line `k` of a stream at `rate` lines a second arrives, in milliseconds from the first:
+    /// k / rate plus an offset of 0 to 1/60 s drawn from the seed, so that lines arriving at a
+    /// rate that divides 60 do not all meet a 60 Hz frame clock at the same phase.
+    double arrivalMs(int k, double rate) const;
+
     /// The name a few lines mention, as people mention the reader.
     static QString mentionedName() { return QStringLiteral("Noor"); }
 

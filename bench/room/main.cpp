@@ -263,6 +263,9 @@ QJsonObject pageConfig(const RoomBenchPlan& plan, const RoomLines& lines, const 
         avatars.insert(p.id, avatarEmoji(avatarIndexForId(p.id)));
         indexes.insert(p.id, avatarIndexForId(p.id));
     }
+    QJsonArray arrivals;
+    for (int k = 0; k < plan.latencyLines; ++k)
+        arrivals.append(lines.arrivalMs(k, plan.rate));
     Translator translator{Translations::builtIn()};
     translator.setLanguage(Language::En);
     const QJsonObject chat = client.value(QStringLiteral("chat")).toObject();
@@ -274,6 +277,7 @@ QJsonObject pageConfig(const RoomBenchPlan& plan, const RoomLines& lines, const 
         {QStringLiteral("welcome"), translator.translate(u"room.welcome")},
         {QStringLiteral("avatars"), avatars},
         {QStringLiteral("avatarIndex"), indexes},
+        {QStringLiteral("arrivalsMs"), arrivals},
         {QStringLiteral("plan"), QJsonObject{{QStringLiteral("people"), plan.people},
                                              {QStringLiteral("lines"), plan.lines},
                                              {QStringLiteral("latencyLines"), plan.latencyLines},
@@ -321,7 +325,8 @@ int main(int argc, char* argv[]) {
     options.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the lines."), QStringLiteral("n"),
                        QString::number(defaults.seed)});
     options.addOption({QStringLiteral("no-page"), QStringLiteral("Measure the client only.")});
-    options.addOption({QStringLiteral("raw"), QStringLiteral("Also write every sample of both sides to this JSON file."),
+    options.addOption({QStringLiteral("raw"),
+                       QStringLiteral("Also write every sample of both sides to this JSON file."),
                        QStringLiteral("file")});
     options.process(app);
 
@@ -409,7 +414,8 @@ int main(int argc, char* argv[]) {
             raw.insert(QStringLiteral("pagePssKib"), pss);
         }
         QFile out(options.value(QStringLiteral("raw")));
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(raw).toJson(QJsonDocument::Compact)) < 0)
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(QJsonDocument(raw).toJson(QJsonDocument::Compact)) < 0)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
     }
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <cmath>
 
 using namespace tarnwick;
 using namespace tarnwick::bench;
@@ -112,6 +113,18 @@ private slots:
             QVERIFY(bare.mixedKind(i) != LineKind::Picture);
             QVERIFY(bare.mixedLine(i).value(QStringLiteral("imageId")).isNull());
         }
+    }
+
+    void arrivalsKeepTheRateWithoutLockingToAFrameClock() {
+        const RoomLines lines(20261214, kRoom, kPictures, 40);
+        QSet<int> phases; // the millisecond within a 60 Hz frame at which each line arrives
+        for (int k = 0; k < 1000; ++k) {
+            const double at = lines.arrivalMs(k, 20);
+            QVERIFY(at >= k * 50.0 && at < k * 50.0 + 1000.0 / 60);
+            QCOMPARE(at, RoomLines(20261214, kRoom, {}, 40).arrivalMs(k, 20));
+            phases.insert(static_cast<int>(std::fmod(at, 1000.0 / 60)));
+        }
+        QCOMPARE(phases.size(), 17);
     }
 
     void smileyLinesAreHeavyInSmileys() {
