@@ -167,7 +167,6 @@ private:
     QList<QQuickItem*> textDelegates() const;
     qreal top() const { return m_list.property("originY").toReal() - m_list.property("topMargin").toReal(); }
 
-    bool joins();
     bool latency(QJsonObject& out);
     bool fill(QJsonObject& out);
     bool scroll(QJsonObject& out);
@@ -221,16 +220,6 @@ QList<QQuickItem*> ClientBench::textDelegates() const {
             found << child;
     }
     return found;
-}
-
-bool ClientBench::joins() {
-    const qsizetype expected = m_room.hub()->participants()->size() + m_plan.people;
-    // One by one, a frame each, as people come in.
-    for (int i = 0; i < m_plan.people; ++i) {
-        feed(m_lines.joinRecord(i));
-        m_watch.nextFrame();
-    }
-    return waitUntil([&] { return m_room.hub()->participants()->size() == expected; });
 }
 
 bool ClientBench::latency(QJsonObject& out) {
@@ -432,16 +421,13 @@ bool ClientBench::run(QJsonObject& out) {
                                                    {QStringLiteral("height"), m_list.height()}});
     out.insert(QStringLiteral("window"), QJsonObject{{QStringLiteral("width"), m_window.width()},
                                                      {QStringLiteral("height"), m_window.height()}});
-    if (!joins()) {
-        std::fprintf(stderr, "the people did not all come in\n");
-        return false;
-    }
     idle(kSettleMs);
     out.insert(QStringLiteral("pssEmptyKib"), ownPssKib());
     out.insert(QStringLiteral("rssEmptyKib"), rssKib());
     const int emptyRows = rows();
-    progress("client: %d people in, %d rows; %d lines at %.0f a second", m_plan.people, emptyRows,
-             m_plan.latencyLines, m_plan.rate);
+    progress("client: %lld people in the room, %d rows; %d lines at %.0f a second",
+             static_cast<long long>(m_room.hub()->participants()->size()), emptyRows, m_plan.latencyLines,
+             m_plan.rate);
 
     if (!latency(out))
         return false;
@@ -569,8 +555,10 @@ int runClient(int argc, char* argv[], const QUrl& origin, const RoomBenchPlan& p
             room = engine->singletonInstance<RoomWindow*>(qmlTypeId("Tarnwick.Room", 1, 0, "RoomWindow"));
             list = visibleItem(quick->contentItem(), QStringLiteral("timeline"));
         }
+        // The plan's people were seated before the client came: they are listed once it has loaded the
+        // room's participants.
         return room && list && room->hub()->status() == RoomHub::Status::Connected &&
-               room->hub()->participants();
+               room->hub()->participants() && room->hub()->participants()->size() > plan.people;
     });
     if (!ready) {
         std::fprintf(stderr, "the room window did not connect\n");

@@ -213,24 +213,14 @@ RoomLines::RoomLines(quint32 seed, QString roomId, QStringList pictureIds, int p
     }
 }
 
-QByteArray RoomLines::joinRecord(int i) const {
+QJsonObject RoomLines::personJson(int i) const {
     const RoomPerson& p = m_people.at(i);
-    const QJsonObject participant{
+    return QJsonObject{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("name"), p.name},
         {QStringLiteral("mode"), p.mode},
         {QStringLiteral("rank"), p.rank.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.rank)},
-        {QStringLiteral("isMasterGirl"), false},
-        {QStringLiteral("joinedAt"), isoTime(kStart - 60'000 + i * 100)},
-        {QStringLiteral("isMuted"), false},
-        {QStringLiteral("mutedUntil"), QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("isSpeaker"), false},
-        {QStringLiteral("handRaisedAt"), QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("status"), QStringLiteral("AVAILABLE")},
-        {QStringLiteral("isSpeakerMuted"), false},
     };
-    return record(QStringLiteral("RoomJoined"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
-                                                            {QStringLiteral("participant"), participant}});
 }
 
 LineKind RoomLines::mixedKind(int i) const {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QUuid>
 #include <cmath>
 
 using namespace tarnwick;
@@ -41,7 +42,7 @@ private slots:
             QCOMPARE(a.smileyRecord(i), b.smileyRecord(i));
             QVERIFY(a.mixedRecord(i) != other.mixedRecord(i));
         }
-        QCOMPARE(a.joinRecord(39), b.joinRecord(39));
+        QCOMPARE(a.personJson(39), b.personJson(39));
         // A record does not depend on which were made before it.
         QCOMPARE(RoomLines(7, kRoom, kPictures, 40).mixedRecord(9999), a.mixedRecord(9999));
     }
@@ -50,14 +51,14 @@ private slots:
         const RoomLines lines(20261214, kRoom, kPictures, 40);
         QSet<QString> people;
         for (int i = 0; i < lines.people().size(); ++i) {
-            const QJsonObject call = invocation(lines.joinRecord(i));
-            QCOMPARE(call.value(QStringLiteral("type")).toInt(), 1);
-            QCOMPARE(call.value(QStringLiteral("target")).toString(), QStringLiteral("RoomJoined"));
-            const auto joined = decodeJson(JsonNode(call.value(QStringLiteral("arguments")).toArray().at(0)),
-                                           &RoomJoinedEvent::read);
-            QVERIFY(joined.has_value());
-            QCOMPARE(joined->participant.id, lines.people().at(i).id);
-            people.insert(joined->participant.id);
+            const QJsonObject person = lines.personJson(i);
+            QCOMPARE(person.value(QStringLiteral("id")).toString(), lines.people().at(i).id);
+            QVERIFY(!QUuid(person.value(QStringLiteral("id")).toString()).isNull());
+            QVERIFY(!person.value(QStringLiteral("name")).toString().isEmpty());
+            // Guests have no rank, members one.
+            QCOMPARE(person.value(QStringLiteral("rank")).isNull(),
+                     person.value(QStringLiteral("mode")).toString() == QStringLiteral("GUEST"));
+            people.insert(person.value(QStringLiteral("id")).toString());
         }
         QCOMPARE(people.size(), 40);
 
