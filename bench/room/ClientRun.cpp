@@ -167,7 +167,6 @@ private:
     QList<QQuickItem*> textDelegates() const;
     qreal top() const { return m_list.property("originY").toReal() - m_list.property("topMargin").toReal(); }
 
-    bool joins();
     bool latency(QJsonObject& out);
     bool fill(QJsonObject& out);
     bool scroll(QJsonObject& out);
@@ -223,16 +222,6 @@ QList<QQuickItem*> ClientBench::textDelegates() const {
     return found;
 }
 
-bool ClientBench::joins() {
-    const qsizetype expected = m_room.hub()->participants()->size() + m_plan.people;
-    // One by one, a frame each, as people come in.
-    for (int i = 0; i < m_plan.people; ++i) {
-        feed(m_lines.joinRecord(i));
-        m_watch.nextFrame();
-    }
-    return waitUntil([&] { return m_room.hub()->participants()->size() == expected; });
-}
-
 bool ClientBench::latency(QJsonObject& out) {
     // A line counts as shown in the first frame whose scene was synchronized with its delegate in
     // view; it ends when that frame has been flushed.
@@ -270,10 +259,13 @@ bool ClientBench::latency(QJsonObject& out) {
         },
         Qt::DirectConnection);
 
-    // Line k is due at start + k × interval; a late timer sends what is due at once, so the rate
-    // holds. Each record is made before it is due, as bytes waiting in the socket would be.
-    const qint64 intervalNs = static_cast<qint64>(1e9 / m_plan.rate);
+    // Line k is due at its arrival time (RoomLines::arrivalMs); a late timer sends what is due at
+    // once, so the rate holds. Each record is made before it is due, as bytes waiting in the
+    // socket would be.
     const qint64 startNs = m_watch.nowNs();
+    const auto due = [&](int k) {
+        return startNs + static_cast<qint64>(m_lines.arrivalMs(k, m_plan.rate) * 1e6);
+    };
     int next = 0;
     bool wrong = false;
     QByteArray record = m_lines.mixedRecord(0);
@@ -283,7 +275,7 @@ bool ClientBench::latency(QJsonObject& out) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        while (next < m_plan.latencyLines && startNs + next * intervalNs <= m_watch.nowNs()) {
+        while (next < m_plan.latencyLines && due(next) <= m_watch.nowNs()) {
             const qint64 arrived = m_watch.nowNs();
             feed(record);
             const int row = rows() - 1;
@@ -296,8 +288,7 @@ bool ClientBench::latency(QJsonObject& out) {
             }
         }
         if (next < m_plan.latencyLines)
-            timer.start(static_cast<int>(
-                std::max<qint64>(0, (startNs + next * intervalNs - m_watch.nowNs()) / 1'000'000)));
+            timer.start(static_cast<int>(std::max<qint64>(0, (due(next) - m_watch.nowNs()) / 1'000'000)));
         else
             loop.quit();
     });
@@ -430,16 +421,13 @@ bool ClientBench::run(QJsonObject& out) {
                                                    {QStringLiteral("height"), m_list.height()}});
     out.insert(QStringLiteral("window"), QJsonObject{{QStringLiteral("width"), m_window.width()},
                                                      {QStringLiteral("height"), m_window.height()}});
-    if (!joins()) {
-        std::fprintf(stderr, "the people did not all come in\n");
-        return false;
-    }
     idle(kSettleMs);
     out.insert(QStringLiteral("pssEmptyKib"), ownPssKib());
     out.insert(QStringLiteral("rssEmptyKib"), rssKib());
     const int emptyRows = rows();
-    progress("client: %d people in, %d rows; %d lines at %.0f a second", m_plan.people, emptyRows,
-             m_plan.latencyLines, m_plan.rate);
+    progress("client: %lld people in the room, %d rows; %d lines at %.0f a second",
+             static_cast<long long>(m_room.hub()->participants()->size()), emptyRows, m_plan.latencyLines,
+             m_plan.rate);
 
     if (!latency(out))
         return false;
@@ -567,8 +555,10 @@ int runClient(int argc, char* argv[], const QUrl& origin, const RoomBenchPlan& p
             room = engine->singletonInstance<RoomWindow*>(qmlTypeId("Tarnwick.Room", 1, 0, "RoomWindow"));
             list = visibleItem(quick->contentItem(), QStringLiteral("timeline"));
         }
+        // The plan's people were seated before the client came: they are listed once it has loaded the
+        // room's participants.
         return room && list && room->hub()->status() == RoomHub::Status::Connected &&
-               room->hub()->participants();
+               room->hub()->participants() && room->hub()->participants()->size() > plan.people;
     });
     if (!ready) {
         std::fprintf(stderr, "the room window did not connect\n");

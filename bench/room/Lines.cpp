@@ -119,6 +119,7 @@ const std::array<QStringView, 6> kCaptions{
 constexpr quint32 kPeopleStream = 1;
 constexpr quint32 kMixedStream = 2;
 constexpr quint32 kSmileyStream = 3;
+constexpr quint32 kArrivalStream = 4;
 constexpr int kLinesPerSecond = 20;
 
 class Draw {
@@ -128,6 +129,7 @@ public:
         m_random.seed(sequence);
     }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    double fraction() { return std::uniform_real_distribution<double>(0.0, 1.0)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
     template <class List> QString pick(const List& list) {
         return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))].toString();
@@ -211,24 +213,14 @@ RoomLines::RoomLines(quint32 seed, QString roomId, QStringList pictureIds, int p
     }
 }
 
-QByteArray RoomLines::joinRecord(int i) const {
+QJsonObject RoomLines::personJson(int i) const {
     const RoomPerson& p = m_people.at(i);
-    const QJsonObject participant{
+    return QJsonObject{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("name"), p.name},
         {QStringLiteral("mode"), p.mode},
         {QStringLiteral("rank"), p.rank.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.rank)},
-        {QStringLiteral("isMasterGirl"), false},
-        {QStringLiteral("joinedAt"), isoTime(kStart - 60'000 + i * 100)},
-        {QStringLiteral("isMuted"), false},
-        {QStringLiteral("mutedUntil"), QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("isSpeaker"), false},
-        {QStringLiteral("handRaisedAt"), QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("status"), QStringLiteral("AVAILABLE")},
-        {QStringLiteral("isSpeakerMuted"), false},
     };
-    return record(QStringLiteral("RoomJoined"), QJsonObject{{QStringLiteral("roomId"), m_roomId},
-                                                            {QStringLiteral("participant"), participant}});
 }
 
 LineKind RoomLines::mixedKind(int i) const {
@@ -308,6 +300,11 @@ QJsonObject RoomLines::line(quint32 stream, int i, LineKind kind) const {
         {QStringLiteral("sentAt"), isoTime(kStart + qint64{i} * 1000 / kLinesPerSecond)},
         {QStringLiteral("imageId"), imageId},
     };
+}
+
+double RoomLines::arrivalMs(int k, double rate) const {
+    Draw draw(m_seed, kArrivalStream, k);
+    return k * 1000.0 / rate + draw.fraction() * 1000.0 / 60.0;
 }
 
 QByteArray RoomLines::mixedRecord(int i) const {

@@ -22,9 +22,9 @@ enum class LineKind { Arabic, English, Mixed, Smileys, Picture };
 
 /// A busy room's people and what they say, the same for the same seed. Every record is made from
 /// its number alone, so the client's process and the page's host make the same records without
-/// keeping any: the people's arrivals, the mixed lines (Arabic, English, both, smiley-heavy, a few
-/// pictures), and a separate sequence of smiley-heavy lines. Records are hub records as the
-/// service sends them: JSON followed by the record separator.
+/// keeping any: the mixed lines (Arabic, English, both, smiley-heavy, a few pictures) and a
+/// separate sequence of smiley-heavy lines. Records are hub records as the service sends them:
+/// JSON followed by the record separator.
 class RoomLines {
 public:
     /// `pictureIds`: pictures stored in the room that lines may show (none: no picture lines).
@@ -33,8 +33,8 @@ public:
     const QString& roomId() const { return m_roomId; }
     const QList<RoomPerson>& people() const { return m_people; }
 
-    /// Person `i` entering the room.
-    QByteArray joinRecord(int i) const;
+    /// Person `i` as the service's people switch takes them: id, name, mode and rank.
+    QJsonObject personJson(int i) const;
     /// Line `i` of the mixed stream.
     QByteArray mixedRecord(int i) const;
     /// Line `i` of the smiley-heavy stream.
@@ -46,6 +46,11 @@ public:
     QJsonObject mixedLine(int i) const;
     QJsonObject smileyLine(int i) const;
     LineKind mixedKind(int i) const;
+
+    /// When line `k` of a stream at `rate` lines a second arrives, in milliseconds from the first:
+    /// k / rate plus an offset of 0 to 1/60 s drawn from the seed, so that lines arriving at a
+    /// rate that divides 60 do not all meet a 60 Hz frame clock at the same phase.
+    double arrivalMs(int k, double rate) const;
 
     /// The name a few lines mention, as people mention the reader.
     static QString mentionedName() { return QStringLiteral("Noor"); }

@@ -95,9 +95,7 @@ QByteArray RoomPageHost::records(const QUrl& target) const {
     QJsonArray out;
     for (int i = from; i < from + count; ++i) {
         QByteArray record;
-        if (kind == u"join" && i < m_lines.people().size())
-            record = m_lines.joinRecord(i);
-        else if (kind == u"mixed")
+        if (kind == u"mixed")
             record = m_lines.mixedRecord(i);
         else if (kind == u"smiley")
             record = m_lines.smileyRecord(i);

@@ -257,12 +257,17 @@ struct Report {
 
 QJsonObject pageConfig(const RoomBenchPlan& plan, const RoomLines& lines, const QJsonObject& client,
                        const QString& token) {
-    QJsonObject avatars;
-    QJsonObject indexes;
-    for (const RoomPerson& p : lines.people()) {
-        avatars.insert(p.id, avatarEmoji(avatarIndexForId(p.id)));
-        indexes.insert(p.id, avatarIndexForId(p.id));
+    QJsonArray people;
+    for (int i = 0; i < lines.people().size(); ++i) {
+        QJsonObject person = lines.personJson(i);
+        const int avatar = avatarIndexForId(lines.people().at(i).id);
+        person.insert(QStringLiteral("avatar"), avatarEmoji(avatar));
+        person.insert(QStringLiteral("avatarIndex"), avatar);
+        people.append(person);
     }
+    QJsonArray arrivals;
+    for (int k = 0; k < plan.latencyLines; ++k)
+        arrivals.append(lines.arrivalMs(k, plan.rate));
     Translator translator{Translations::builtIn()};
     translator.setLanguage(Language::En);
     const QJsonObject chat = client.value(QStringLiteral("chat")).toObject();
@@ -272,8 +277,8 @@ QJsonObject pageConfig(const RoomBenchPlan& plan, const RoomLines& lines, const 
         {QStringLiteral("me"), RoomLines::mentionedName()},
         {QStringLiteral("meAvatar"), avatarEmoji(3)},
         {QStringLiteral("welcome"), translator.translate(u"room.welcome")},
-        {QStringLiteral("avatars"), avatars},
-        {QStringLiteral("avatarIndex"), indexes},
+        {QStringLiteral("people"), people},
+        {QStringLiteral("arrivalsMs"), arrivals},
         {QStringLiteral("plan"), QJsonObject{{QStringLiteral("people"), plan.people},
                                              {QStringLiteral("lines"), plan.lines},
                                              {QStringLiteral("latencyLines"), plan.latencyLines},
@@ -356,6 +361,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const RoomLines lines(plan.seed, plan.roomId, plan.pictureIds, plan.people);
+    // The people who talk are seated in the room first, as the room's regulars: both sides find
+    // them in the participants list.
+    for (int i = 0; i < plan.people; ++i) {
+        const QByteArray seated = post(
+            network, QUrl(service.origin() + QStringLiteral("/_dev/rooms/people?roomId=%1").arg(plan.roomId)),
+            QJsonDocument(lines.personJson(i)).toJson(QJsonDocument::Compact));
+        if (seated.isEmpty()) {
+            std::fprintf(stderr, "the local service did not seat the room's people\n");
+            return 1;
+        }
+    }
     int pictureLines = 0;
     int smileyLines = 0;
     for (int i = 0; i < plan.lines; ++i) {

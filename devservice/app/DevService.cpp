@@ -7,7 +7,11 @@
 #include "devservice/demo/LoadGenerator.h"
 #include "devservice/demo/Pictures.h"
 #include "devservice/demo/ScriptedMembers.h"
+#include "devservice/domain/JsonCheck.h"
+#include "devservice/domain/Ranks.h"
 #include "devservice/hub/EndingMessages.h"
+
+#include <QJsonDocument>
 
 namespace tarnwick::devservice {
 
@@ -193,6 +197,39 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
         }
         responder.send(http::HttpResponse::json(
             200, QJsonObject{{QStringLiteral("ended"), m_membership.endSession(*participantId, code)}}));
+        return;
+    }
+    if (request.method == "POST" && request.path == QLatin1String("/_dev/rooms/people")) {
+        // Someone seated in a room without a client, as the demo's members are: the room's
+        // participants list them and everyone inside gets RoomJoined. Benchmarks give the sender
+        // of their lines a real place this way.
+        const auto roomId = parseId(request.queryValue(QStringLiteral("roomId")));
+        Room* room = roomId ? m_core.directory.room(*roomId) : nullptr;
+        JsonCheck check(QJsonDocument::fromJson(request.body).object());
+        const QString id = check.id(QStringLiteral("id"));
+        const QString name = check.string(QStringLiteral("name"), {.min = 1, .max = 40});
+        const QString mode =
+            check.oneOf(QStringLiteral("mode"), {QStringLiteral("GUEST"), QStringLiteral("MEMBER")});
+        const std::optional<QString> rank =
+            check.nullableString(QStringLiteral("rank"), {.min = 1, .max = 20});
+        if (rank && !parseRank(*rank))
+            check.problem(QStringLiteral("rank"), QStringLiteral("Not a rank"));
+        if (!room)
+            check.problem(QStringLiteral("roomId"), QStringLiteral("Must be a room's id"));
+        else if (check.ok() && room->participant(QUuid(id)))
+            check.problem(QStringLiteral("id"), QStringLiteral("Already in the room"));
+        if (!check.ok()) {
+            responder.send(api::RestApi::errorResponse(check.error(), api::RestApi::newRequestId()));
+            return;
+        }
+        Participant person;
+        person.id = QUuid(id);
+        person.name = name;
+        person.mode = *parseJoinMode(mode);
+        person.rank = rank ? parseRank(*rank) : std::nullopt;
+        room->capacity = std::max(room->capacity, room->onlineCount() + 1);
+        const Participant& seated = m_membership.admitScripted(*room, std::move(person));
+        responder.send(http::HttpResponse::json(200, seated.toJson()));
         return;
     }
     if (request.method == "POST" && request.path == QLatin1String("/_dev/chat/pictures")) {

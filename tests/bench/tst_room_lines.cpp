@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QUuid>
+#include <cmath>
 
 using namespace tarnwick;
 using namespace tarnwick::bench;
@@ -40,7 +42,7 @@ private slots:
             QCOMPARE(a.smileyRecord(i), b.smileyRecord(i));
             QVERIFY(a.mixedRecord(i) != other.mixedRecord(i));
         }
-        QCOMPARE(a.joinRecord(39), b.joinRecord(39));
+        QCOMPARE(a.personJson(39), b.personJson(39));
         // A record does not depend on which were made before it.
         QCOMPARE(RoomLines(7, kRoom, kPictures, 40).mixedRecord(9999), a.mixedRecord(9999));
     }
@@ -49,14 +51,14 @@ private slots:
         const RoomLines lines(20261214, kRoom, kPictures, 40);
         QSet<QString> people;
         for (int i = 0; i < lines.people().size(); ++i) {
-            const QJsonObject call = invocation(lines.joinRecord(i));
-            QCOMPARE(call.value(QStringLiteral("type")).toInt(), 1);
-            QCOMPARE(call.value(QStringLiteral("target")).toString(), QStringLiteral("RoomJoined"));
-            const auto joined = decodeJson(JsonNode(call.value(QStringLiteral("arguments")).toArray().at(0)),
-                                           &RoomJoinedEvent::read);
-            QVERIFY(joined.has_value());
-            QCOMPARE(joined->participant.id, lines.people().at(i).id);
-            people.insert(joined->participant.id);
+            const QJsonObject person = lines.personJson(i);
+            QCOMPARE(person.value(QStringLiteral("id")).toString(), lines.people().at(i).id);
+            QVERIFY(!QUuid(person.value(QStringLiteral("id")).toString()).isNull());
+            QVERIFY(!person.value(QStringLiteral("name")).toString().isEmpty());
+            // Guests have no rank, members one.
+            QCOMPARE(person.value(QStringLiteral("rank")).isNull(),
+                     person.value(QStringLiteral("mode")).toString() == QStringLiteral("GUEST"));
+            people.insert(person.value(QStringLiteral("id")).toString());
         }
         QCOMPARE(people.size(), 40);
 
@@ -112,6 +114,18 @@ private slots:
             QVERIFY(bare.mixedKind(i) != LineKind::Picture);
             QVERIFY(bare.mixedLine(i).value(QStringLiteral("imageId")).isNull());
         }
+    }
+
+    void arrivalsKeepTheRateWithoutLockingToAFrameClock() {
+        const RoomLines lines(20261214, kRoom, kPictures, 40);
+        QSet<int> phases; // the millisecond within a 60 Hz frame at which each line arrives
+        for (int k = 0; k < 1000; ++k) {
+            const double at = lines.arrivalMs(k, 20);
+            QVERIFY(at >= k * 50.0 && at < k * 50.0 + 1000.0 / 60);
+            QCOMPARE(at, RoomLines(20261214, kRoom, {}, 40).arrivalMs(k, 20));
+            phases.insert(static_cast<int>(std::fmod(at, 1000.0 / 60)));
+        }
+        QCOMPARE(phases.size(), 17);
     }
 
     void smileyLinesAreHeavyInSmileys() {

@@ -343,6 +343,44 @@ private slots:
                  false);
     }
 
+    void peopleSwitchSeatsSomeoneWithoutAClient() {
+        const QJsonObject watcher = f->joinGuest(QStringLiteral("Watcher"));
+        const QString token = ServiceFixture::tokenOf(watcher);
+        HubSocket hub(*f);
+        QVERIFY(hub.start(token));
+        const QString riyadh = demo::rooms::riyadh.toString(QUuid::WithoutBraces);
+        const QString path = QStringLiteral("/_dev/rooms/people?roomId=%1").arg(riyadh);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto body = [&](const QString& rank, const QString& personId) {
+            return QJsonDocument(QJsonObject{{"id", personId},
+                                             {"name", QStringLiteral("ليلى")},
+                                             {"mode", "MEMBER"},
+                                             {"rank", rank.isEmpty() ? QJsonValue() : QJsonValue(rank)}})
+                .toJson();
+        };
+        QCOMPARE(f->request("POST", path, body(QStringLiteral("ADMIN"), id)).status, 200);
+
+        const auto joined = hub.nextEvent(QStringLiteral("RoomJoined"));
+        QVERIFY(joined.has_value());
+        const QJsonObject person = joined->value(QStringLiteral("participant")).toObject();
+        QCOMPARE(person.value(QStringLiteral("id")).toString(), id);
+        QCOMPARE(person.value(QStringLiteral("name")).toString(), QStringLiteral("ليلى"));
+        QCOMPARE(person.value(QStringLiteral("rank")).toString(), QStringLiteral("ADMIN"));
+        const Answer listed = f->api("GET", QStringLiteral("/rooms/%1/participants").arg(riyadh), {}, token);
+        QVERIFY(listed.body.contains(id.toUtf8()));
+
+        // Once only; a rank must be one; the room must be there.
+        QCOMPARE(f->request("POST", path, body({}, id)).status, 400);
+        QCOMPARE(f->request("POST", path,
+                            body(QStringLiteral("KING"), QUuid::createUuid().toString(QUuid::WithoutBraces)))
+                     .status,
+                 400);
+        QCOMPARE(f->request("POST", QStringLiteral("/_dev/rooms/people?roomId=nothing"),
+                            body({}, QUuid::createUuid().toString(QUuid::WithoutBraces)))
+                     .status,
+                 400);
+    }
+
     void pictureSwitchStoresAPictureOfTheRoom() {
         const QString riyadh = demo::rooms::riyadh.toString(QUuid::WithoutBraces);
         const Answer stored =
