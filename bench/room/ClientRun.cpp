@@ -36,6 +36,7 @@ constexpr int kSettleMs = 1000;
 // Lines handed to the hub in one turn of the event loop while filling: a burst as a busy room's
 // frames bring them, small enough that the list still follows.
 constexpr int kFillBurst = 25;
+constexpr int kJumpGapMs = 50;
 
 void progress(const char* format, auto... values) {
     std::printf("progress ");
@@ -337,7 +338,13 @@ bool ClientBench::scroll(QJsonObject& out) {
     std::vector<double> steps;
     int missing = 0;
     const qreal start = m_list.property("contentY").toReal();
-    while (m_list.property("contentY").toReal() > top() + 0.5) {
+    // One step every 1/60 s, as a display's frame clock would ask, like the page's animation
+    // frames; a step whose time has passed goes at once.
+    const qint64 beginNs = m_watch.nowNs();
+    for (qint64 k = 0; m_list.property("contentY").toReal() > top() + 0.5; ++k) {
+        const qint64 dueNs = beginNs + k * 1'000'000'000 / 60;
+        if (const qint64 wait = dueNs - m_watch.nowNs(); wait > 1'000'000)
+            idle(static_cast<int>(wait / 1'000'000));
         const qint64 a = m_watch.nowNs();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_list.setProperty("contentY",
@@ -398,11 +405,13 @@ bool ClientBench::layout(QJsonObject& out) {
             here += item->property("benchSeen").isValid() ? 0 : 1;
         totalNs += ns;
         made += here;
-
         if (here > 0)
             perJump.push_back(static_cast<double>(ns) / 1e3 / here);
         if (m_watch.nextFrame())
             jumpFrames.push_back(static_cast<double>(m_watch.lastFrameNs()) / 1e6);
+        // A reader's jumps are far apart: what the view leaves to do after one (the delegates
+        // made ahead for the cache, deletes, the script heap's collection) is not the next one's.
+        idle(kJumpGapMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     out.insert(QStringLiteral("layoutDelegates"), made);
