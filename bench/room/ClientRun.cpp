@@ -36,7 +36,6 @@ constexpr int kSettleMs = 1000;
 // Lines handed to the hub in one turn of the event loop while filling: a burst as a busy room's
 // frames bring them, small enough that the list still follows.
 constexpr int kFillBurst = 25;
-constexpr int kJumpGapMs = 50;
 
 void progress(const char* format, auto... values) {
     std::printf("progress ");
@@ -370,7 +369,8 @@ bool ClientBench::scroll(QJsonObject& out) {
 bool ClientBench::layout(QJsonObject& out) {
     // A clear, then the smiley-heavy lines; then jumps to random places among them, each showing
     // only delegates made for it: the time positionViewAtIndex takes (it makes the delegates and
-    // lays them out) over the number of delegates it made.
+    // lays them out) over the number of delegates it made. Each jump's frame is drawn before the
+    // next jump, as the page draws each batch before the next.
     feed(m_lines.clearRecord(m_lines.people().first().name));
     m_watch.nextFrame();
     for (int i = 0; i < m_plan.smileyLines; ++i) {
@@ -409,9 +409,6 @@ bool ClientBench::layout(QJsonObject& out) {
             perJump.push_back(static_cast<double>(ns) / 1e3 / here);
         if (m_watch.nextFrame())
             jumpFrames.push_back(static_cast<double>(m_watch.lastFrameNs()) / 1e6);
-        // A reader's jumps are far apart: what the view leaves to do after one (the delegates
-        // made ahead for the cache, deletes, the script heap's collection) is not the next one's.
-        idle(kJumpGapMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     out.insert(QStringLiteral("layoutDelegates"), made);
