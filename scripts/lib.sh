@@ -35,3 +35,68 @@ build_preset() {
     (($# > 1)) && targets=(--target "${@:2}")
     cmake --build --preset "$1" -j "$(nproc)" "${targets[@]}"
 }
+
+# Tools the scripts build or fetch live outside the source tree, one folder per exact version.
+TARNWICK_TOOLS="${TARNWICK_TOOLS:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-tools}"
+export TARNWICK_TOOLS
+
+LIVEKIT_SERVER_VERSION=v1.13.5
+# The client's media engine: LiveKit's SDK core (liblivekit_ffi) and its protocol descriptors, as
+# shipped in PyPI's livekit wheel. The hashes pin the exact files.
+LIVEKIT_WHEEL_VERSION=1.2.1
+LIVEKIT_WHEEL_SHA256_LINUX=c9a0269cc23a889e20f716405a59fbae375a0248ea3d2d043da103cfb0b71711
+LIVEKIT_WHEEL_SHA256_WINDOWS=a7892d9b7bd2f683c8789026519e84d6931b67dd19507450343e147dff789c2f
+
+# Builds the LiveKit media server from its Go module once; prints the binary's path.
+ensure_livekit_server() {
+    local dir="$TARNWICK_TOOLS/livekit-server-$LIVEKIT_SERVER_VERSION"
+    if [[ ! -x "$dir/server" ]]; then
+        echo "Building livekit-server $LIVEKIT_SERVER_VERSION (once)" >&2
+        mkdir -p "$dir"
+        GOBIN="$dir" GOFLAGS=-mod=mod go install -trimpath \
+            "github.com/livekit/livekit-server/cmd/server@$LIVEKIT_SERVER_VERSION" >&2
+    fi
+    echo "$dir/server"
+}
+
+# Fetches the livekit wheel for a platform (linux or windows), checks its hash and unpacks the
+# engine library and the protocol modules; prints the folder.
+ensure_livekit_ffi() {
+    local platform="${1:-linux}" tag sha
+    case "$platform" in
+        linux) tag=manylinux_2_28_x86_64 sha=$LIVEKIT_WHEEL_SHA256_LINUX ;;
+        windows) tag=win_amd64 sha=$LIVEKIT_WHEEL_SHA256_WINDOWS ;;
+        *) echo "ensure_livekit_ffi: unknown platform $platform" >&2; return 1 ;;
+    esac
+    local dir="$TARNWICK_TOOLS/livekit-ffi-$LIVEKIT_WHEEL_VERSION-$platform"
+    if [[ ! -f "$dir/ok" ]]; then
+        echo "Fetching the livekit $LIVEKIT_WHEEL_VERSION wheel ($platform, once)" >&2
+        local tmp
+        tmp="$(mktemp -d)"
+        python3 -m pip download --quiet --no-deps --only-binary=:all: --platform "$tag" \
+            -d "$tmp" "livekit==$LIVEKIT_WHEEL_VERSION" >&2
+        local wheel=("$tmp"/livekit-*.whl)
+        echo "$sha  ${wheel[0]}" | sha256sum --check --quiet >&2 || {
+            echo "The livekit wheel's hash does not match; refusing it" >&2
+            rm -rf "$tmp"
+            return 1
+        }
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        python3 - "${wheel[0]}" "$dir" <<'PY'
+import pathlib, sys, zipfile
+wheel, out = sys.argv[1], pathlib.Path(sys.argv[2])
+with zipfile.ZipFile(wheel) as z:
+    for name in z.namelist():
+        p = pathlib.PurePosixPath(name)
+        if p.parent.name == "resources" and p.name.startswith(("liblivekit_ffi", "livekit_ffi")):
+            (out / p.name).write_bytes(z.read(name))
+        elif p.parent.name == "_proto" and p.name.endswith("_pb2.py"):
+            (out / "proto").mkdir(exist_ok=True)
+            (out / "proto" / p.name).write_bytes(z.read(name))
+PY
+        rm -rf "$tmp"
+        touch "$dir/ok"
+    fi
+    echo "$dir"
+}
