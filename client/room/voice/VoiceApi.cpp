@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "room/voice/VoiceApi.h"
+
+#include "foundation/http/HttpClient.h"
+#include "foundation/json/JsonReader.h"
+
+#include <QJsonObject>
+
+namespace tarnwick {
+namespace {
+
+ApiPath roomPath(QStringView endpoint, const QString& roomId) {
+    return apiPath(endpoint, {{QStringLiteral("roomId"), roomId}});
+}
+
+RequestOptions withRoomToken(const QString& token) { return optionsFor(Authorization::Room, token); }
+
+[[nodiscard]] AsyncResult<void> ignoringAnswer(AsyncResult<QJsonValue> pending) {
+    const Result<QJsonValue> answer = co_await std::move(pending);
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    co_return Result<void>();
+}
+
+const QJsonValue noBody(QJsonValue::Undefined);
+
+} // namespace
+
+VoiceToken VoiceToken::read(const JsonReader& r) {
+    VoiceToken t;
+    const JsonReader url = r.at(u"url");
+    t.url = url.asText({.minLength = 1});
+    url.check(t.url.startsWith(QLatin1String("ws://")) || t.url.startsWith(QLatin1String("wss://")),
+              QStringLiteral("Expected a ws:// or wss:// address"));
+    t.token = r.text(u"token", {.minLength = 1});
+    t.roomName = r.text(u"roomName");
+    t.identity = r.text(u"identity");
+    t.canSpeak = r.boolean(u"canSpeak");
+    t.canUseCamera = r.boolean(u"canUseCamera");
+    t.expiresAt = r.timestamp(u"expiresAt");
+    return t;
+}
+
+AsyncResult<VoiceToken> VoiceApi::token(QString roomId, QString sessionToken) {
+    return m_http.post(roomPath(u"rooms.voiceToken", roomId), noBody, &VoiceToken::read,
+                       withRoomToken(sessionToken));
+}
+
+AsyncResult<void> VoiceApi::refreshPermissions(QString roomId, QString sessionToken) {
+    return ignoringAnswer(
+        m_http.post(roomPath(u"rooms.voicePermissions", roomId), noBody, withRoomToken(sessionToken)));
+}
+
+AsyncResult<void> VoiceApi::setMicPlace(QString roomId, QString sessionToken, bool take) {
+    const ApiPath path = roomPath(u"rooms.voiceMic", roomId);
+    if (take)
+        return ignoringAnswer(m_http.post(path, noBody, withRoomToken(sessionToken)));
+    return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
+}
+
+AsyncResult<void> VoiceApi::setHand(QString roomId, QString sessionToken, bool raised) {
+    const ApiPath path = roomPath(u"rooms.voiceHand", roomId);
+    if (raised)
+        return ignoringAnswer(m_http.post(path, noBody, withRoomToken(sessionToken)));
+    return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
+}
+
+} // namespace tarnwick
