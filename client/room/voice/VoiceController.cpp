@@ -5,11 +5,11 @@
 #include "foundation/errors/ToastQueue.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/timing/Clock.h"
-#include "room/hub/RoomHub.h"
 #include "room/personal/PersonalSettingsStore.h"
 #include "room/session/RoomSessionStore.h"
 #include "room/voice/VoiceApi.h"
 #include "room/voice/VoiceGain.h"
+#include "room/voice/VoiceRoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,14 +33,14 @@ bool isDeviceFailure(const AppError& error) {
 VoiceController::VoiceController(VoiceControllerContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context)) {
-    connect(&m_context.hub, &RoomHub::statusChanged, this, &VoiceController::rekey);
+    connect(&m_context.room, &VoiceRoom::hubConnectedChanged, this, &VoiceController::rekey);
     connect(&m_context.session, &RoomSessionStore::changed, this, &VoiceController::rekey);
-    connect(&m_context.hub, &RoomHub::participantsChanged, this, &VoiceController::onParticipants);
-    connect(&m_context.hub, &RoomHub::mutesChanged, this, [this] {
+    connect(&m_context.room, &VoiceRoom::handChanged, this, &VoiceController::onParticipants);
+    connect(&m_context.room, &VoiceRoom::muteChanged, this, [this] {
         armMuteEnd();
         update();
     });
-    connect(&m_context.hub, &RoomHub::voiceSettingsChanged, this, &VoiceController::update);
+    connect(&m_context.room, &VoiceRoom::settingsChanged, this, &VoiceController::update);
     connect(&m_context.session, &RoomSessionStore::speakerMutedChanged, this, [this] {
         applySpeaker();
         update();
@@ -64,7 +64,7 @@ VoiceController::~VoiceController() {
 
 std::optional<VoiceController::Key> VoiceController::currentKey() const {
     const std::optional<QString> session = token();
-    if (!session || m_context.hub.status() != RoomHub::Status::Connected)
+    if (!session || !m_context.room.hubConnected())
         return std::nullopt;
     return Key{roomId(), *session, m_generation};
 }
@@ -340,7 +340,7 @@ std::optional<int> VoiceController::turnLimit() const {
     const std::optional<SessionUser>& user = m_context.session.me();
     if (!user || user->mode == JoinMode::Staff || user->rank == AccountRank::Root)
         return std::nullopt;
-    const std::optional<VoiceSettings>& settings = m_context.hub.voiceSettings();
+    const std::optional<VoiceSettings>& settings = m_context.room.settings();
     if (!settings)
         return std::nullopt;
     const AccountRank rank = user->rank.value_or(AccountRank::Member);
@@ -422,11 +422,18 @@ void VoiceController::advanceMeter() {
 // ---- the end of a chat mute
 
 void VoiceController::armMuteEnd() {
-    const QString meId = m_context.session.meId();
-    const auto it = m_context.hub.mutes().constFind(meId);
-    const std::optional<qint64> end =
-        it != m_context.hub.mutes().cend() && it->has_value() ? *it : std::optional<qint64>();
-    if (m_phase != Phase::Live || !end) {
+    const std::optional<VoiceRoom::Mute>& mute = m_context.room.mute();
+    const std::optional<qint64> end = mute ? *mute : std::nullopt;
+    if (!end) {
+        m_muteOver.reset();
+        m_muteEnd.reset();
+        m_muteEndFor.reset();
+        return;
+    }
+    // The mic button wakes at the end itself; the service hears of it a little after.
+    m_muteOver.start(m_context.scheduler, std::chrono::milliseconds(std::max<qint64>(0, *end - now())),
+                     [this] { update(); });
+    if (m_phase != Phase::Live) {
         m_muteEnd.reset();
         m_muteEndFor.reset();
         return;
@@ -446,11 +453,9 @@ void VoiceController::armMuteEnd() {
 // ---- derived state
 
 void VoiceController::onParticipants() {
-    const Participant* self = me();
-    const std::optional<qint64> hand = self ? self->handRaisedAt : std::nullopt;
-    if (hand != m_seenHand || (self != nullptr) != m_seenMeHand) {
+    const std::optional<qint64> hand = m_context.room.handRaisedAt();
+    if (hand != m_seenHand) {
         m_seenHand = hand;
-        m_seenMeHand = self != nullptr;
         m_handTarget.reset();
     }
     update();
@@ -461,19 +466,7 @@ void VoiceController::update() {
     emit changed();
 }
 
-const Participant* VoiceController::me() const {
-    const auto& list = m_context.hub.participants();
-    if (!list)
-        return nullptr;
-    const QString meId = m_context.session.meId();
-    for (const Participant& p : *list) {
-        if (p.id == meId)
-            return &p;
-    }
-    return nullptr;
-}
-
-bool VoiceController::userMuted() const { return m_context.hub.muted(m_context.session.meId(), now()); }
+bool VoiceController::userMuted() const { return m_context.room.mutedAt(now()); }
 
 VoiceController::MicState VoiceController::mic() const {
     switch (m_phase) {
@@ -498,7 +491,7 @@ VoiceController::MicState VoiceController::mic() const {
 }
 
 bool VoiceController::handMode() const {
-    const std::optional<VoiceSettings>& settings = m_context.hub.voiceSettings();
+    const std::optional<VoiceSettings>& settings = m_context.room.settings();
     const std::optional<SessionUser>& user = m_context.session.me();
     const bool root = user && (user->rank == AccountRank::Root);
     return settings && settings->micMode == MicMode::HandRaise && !hasMicPlace() && !root;
@@ -507,8 +500,7 @@ bool VoiceController::handMode() const {
 bool VoiceController::handUp() const {
     if (m_handTarget)
         return *m_handTarget;
-    const Participant* self = me();
-    return self && self->handRaisedAt.has_value();
+    return m_context.room.handRaisedAt().has_value();
 }
 
 bool VoiceController::micEnabled() const {

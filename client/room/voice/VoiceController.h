@@ -16,17 +16,16 @@ namespace tarnwick {
 
 class Clock;
 class PersonalSettingsStore;
-class RoomHub;
 class RoomSessionStore;
 class Scheduler;
 class ToastQueue;
 class Translator;
 class VoiceApi;
-struct Participant;
+class VoiceRoom;
 
 /// What a voice controller works with; all of it belongs to the room window and outlives it.
 struct VoiceControllerContext {
-    RoomHub& hub;
+    VoiceRoom& room;
     RoomSessionStore& session;
     VoiceApi& api;
     PersonalSettingsStore& personal;
@@ -161,7 +160,6 @@ private:
     void armMuteEnd();
     void onParticipants();
     void update();
-    const Participant* me() const;
     bool userMuted() const;
     QString roomId() const;
     std::optional<QString> token() const;
@@ -183,10 +181,10 @@ private:
     bool m_requestingCamera = false;
     std::optional<bool> m_handTarget;
     std::optional<qint64> m_seenHand;
-    bool m_seenMeHand = false;
     std::optional<qint64> m_turnStart;
     qint64 m_turnNow = 0;
     Timer m_turnTick;
+    Timer m_muteOver;
     Timer m_muteEnd;
     std::optional<qint64> m_muteEndFor;
     double m_meter = 0.0;
