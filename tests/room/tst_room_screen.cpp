@@ -10,6 +10,7 @@
 #include "room/screen/RoomScreen.h"
 #include "room/session/RoomApi.h"
 #include "room/session/RoomSessionStore.h"
+#include "room/voice/VoiceApi.h"
 #include "room/timeline/AlertTones.h"
 
 #include <QAbstractItemModelTester>
@@ -73,6 +74,7 @@ struct Screen {
     ToastQueue toasts{parts.translator, parts.time};
     Theme theme{nullptr};
     RoomApi api{parts.http};
+    VoiceApi voiceApi{parts.http};
     QList<QList<float>> played;
     std::unique_ptr<RoomHub> hub;
     std::unique_ptr<RoomScreen> screen;
@@ -105,6 +107,8 @@ struct Screen {
             .fetchPicture = {},
             .alertOutput = [this](const QString&) { return std::make_unique<RecordingOutput>(played); },
             .salesRoom = sales,
+            .voiceApi = voiceApi,
+            .makeMedia = {},
         });
         timelineTester = std::make_unique<QAbstractItemModelTester>(
             screen->timeline(), QAbstractItemModelTester::FailureReportingMode::QtTest);

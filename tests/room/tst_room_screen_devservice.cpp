@@ -9,6 +9,7 @@
 #include "foundation/theme/Theme.h"
 #include "room/personal/PersonalSettingsStore.h"
 #include "room/screen/RoomScreen.h"
+#include "room/voice/VoiceApi.h"
 #include "room/session/RoomApi.h"
 
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ struct Client {
     ToastQueue toasts;
     Theme theme{nullptr};
     RoomApi api{window.http};
+    VoiceApi voiceApi{window.http};
     std::unique_ptr<RoomScreen> screen;
 
     Client(ServiceFixture& f, const QJsonObject& joined)
@@ -48,6 +50,8 @@ struct Client {
             .fetchPicture = {},
             .alertOutput = [](const QString&) { return std::unique_ptr<AlertOutput>(); },
             .salesRoom = false,
+            .voiceApi = voiceApi,
+            .makeMedia = {},
         });
     }
 

@@ -36,11 +36,11 @@ Item {
             onMentionRequested: (text) => composer.insertMention(text)
             onPrivateChatOpened: composer.focusField()
         }
-        Item { // the voice bar's place
+        VoiceBar {
             id: voiceBar
             objectName: "voiceBar"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 0
+            voice: view.screen.voice
         }
         Rectangle { // the column's inner edge
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }

@@ -153,6 +153,20 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
         emit chatsChanged();
     });
 
+    m_voiceRoom.follow(hub, m_context.session);
+    m_voice = std::make_unique<VoiceController>(VoiceControllerContext{
+        .room = m_voiceRoom,
+        .session = m_context.session,
+        .api = m_context.voiceApi,
+        .personal = m_context.personal,
+        .scheduler = m_context.scheduler,
+        .clock = m_context.clock,
+        .translator = m_context.translator,
+        .toasts = m_context.toasts,
+        .makeMedia = m_context.makeMedia,
+    });
+    connect(m_voice.get(), &VoiceController::speakingChanged, this, &RoomScreen::rebuildMembers);
+
     rebuildMembers();
     updateLook();
     updateRules();
@@ -169,6 +183,8 @@ void RoomScreen::stop() {
         return;
     m_context.theme.setRoomColours({});
     m_muteEnd.reset();
+    // Voice ends with the room: the hub is about to go, and with it the connection's key.
+    m_voiceRoom.setHubConnected(false);
 }
 
 // --- who is who ---
@@ -282,7 +298,7 @@ void RoomScreen::rebuildMembers() {
         const QStringList typing = hub.typingIds();
         const MemberSources sources{
             .typing = QSet<QString>(typing.cbegin(), typing.cend()),
-            .speaking = {},
+            .speaking = m_voice ? m_voice->snapshotSpeaking() : QSet<QString>(),
             .cameraOwners = {},
         };
         members = buildMembers(hub.participants(), *me, m_context.session.speakerMuted(), sources);

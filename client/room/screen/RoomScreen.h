@@ -10,6 +10,8 @@
 #include "room/timeline/AlertPlayer.h"
 #include "room/timeline/ChatPictures.h"
 #include "room/timeline/TimelineModel.h"
+#include "room/voice/VoiceController.h"
+#include "room/voice/VoiceRoom.h"
 
 #include <QColor>
 #include <QHash>
@@ -32,6 +34,7 @@ class RoomSessionStore;
 class Theme;
 class ToastQueue;
 class Translator;
+class VoiceApi;
 
 /// What a room screen works with; all of it belongs to the window and outlives the screen.
 struct RoomScreenContext {
@@ -48,6 +51,9 @@ struct RoomScreenContext {
     ChatPictureCache::Fetch fetchPicture;
     AlertPlayer::MakeOutput alertOutput;
     bool salesRoom = false;
+    VoiceApi& voiceApi;
+    /// The media engine for each voice connection; without one the room has no voice.
+    std::function<std::unique_ptr<media::MediaClient>()> makeMedia;
 };
 
 /// The room screen of a room window: the public chat and the private chats, the members list with
@@ -63,6 +69,8 @@ class RoomScreen final : public QObject, private LineDecor {
     Q_PROPERTY(tarnwick::MembersModel* members READ members CONSTANT)
     Q_PROPERTY(tarnwick::Composer* composer READ composer CONSTANT)
     Q_PROPERTY(tarnwick::ChatPictureCache* pictureCache READ pictureCache CONSTANT)
+    /// The voice bar's state and actions.
+    Q_PROPERTY(tarnwick::VoiceController* voice READ voice CONSTANT)
     Q_PROPERTY(QString roomId READ roomId CONSTANT)
     /// The private chats as tabs after Everyone: peerId, name, unread.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY chatsChanged)
@@ -110,6 +118,7 @@ public:
     const TimelineModel& timelineModel() const { return m_timeline; }
     const PrivateChats& chats() const { return m_chats; }
     ChatPictureCache* pictureCache() { return &m_pictures; }
+    VoiceController* voice() { return m_voice.get(); }
     QString roomId() const;
 
     QVariantList tabs() const;
@@ -239,6 +248,8 @@ private:
     bool m_sales = false;
     bool m_stopped = false;
     Timer m_muteEnd;
+    VoiceRoom m_voiceRoom;
+    std::unique_ptr<VoiceController> m_voice;
 };
 
 } // namespace tarnwick

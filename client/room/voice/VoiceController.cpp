@@ -75,10 +75,12 @@ void VoiceController::rekey() {
         return;
     retire();
     m_key = key;
-    if (m_key)
-        startAttempt();
-    else
+    if (!m_key)
         m_phase = Phase::Waiting;
+    else if (!m_context.makeMedia)
+        m_phase = Phase::Unavailable;
+    else
+        startAttempt();
     update();
 }
 

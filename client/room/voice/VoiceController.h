@@ -105,6 +105,8 @@ public:
     bool turnEnding() const;
     double meter() const { return m_meter; }
     QStringList speakingIds() const;
+    /// The same as a set, empty without a connection.
+    QSet<QString> snapshotSpeaking() const { return m_snapshot ? m_snapshot->speakingIds : QSet<QString>(); }
     bool audioBlocked() const { return m_snapshot && m_snapshot->audioBlocked; }
     const std::optional<media::VoiceSnapshot>& snapshot() const { return m_snapshot; }
     int failedAttempts() const { return m_failures; }

@@ -27,6 +27,7 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
     , m_context(context)
     , m_store(context.clock())
     , m_api(context.http())
+    , m_voiceApi(context.http())
     , m_expiry(m_store, context.scheduler(), context.clock())
     , m_personal(context.environment().storage, context.writer()) {
     WindowPage& page = context.page();
@@ -65,6 +66,8 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
             },
         .alertOutput = &makeAudioAlertOutput,
         .salesRoom = roomVariant(m_roomId, context.settings()) == RoomVariant::Sales,
+        .voiceApi = m_voiceApi,
+        .makeMedia = {},
     });
     // A session already expired ends before the hub is asked for anything.
     if (m_state == State::In && m_store.isActive())

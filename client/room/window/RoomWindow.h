@@ -7,6 +7,7 @@
 #include "room/session/ExpiryWatch.h"
 #include "room/session/RoomApi.h"
 #include "room/session/RoomSessionStore.h"
+#include "room/voice/VoiceApi.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -62,6 +63,7 @@ private:
     QString m_roomId;
     RoomSessionStore m_store;
     RoomApi m_api;
+    VoiceApi m_voiceApi;
     ExpiryWatch m_expiry;
     std::unique_ptr<RoomHub> m_hub;
     PersonalSettingsStore m_personal;
