@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace tarnwick::media {
 namespace {
@@ -81,14 +82,15 @@ QAudioFormat engineAudioFormat() {
 }
 
 Resampler::Resampler(int inputRate, int outputRate)
-    : m_step(static_cast<double>(std::max(inputRate, 1)) / std::max(outputRate, 1))
-    , m_averaged(m_step > 1.0 ? static_cast<int>(std::ceil(m_step)) : 1)
+    : m_inputStep(std::max(inputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))
+    , m_outputStep(std::max(outputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))
+    , m_averaged(static_cast<int>((m_inputStep + m_outputStep - 1) / m_outputStep))
     , m_history(static_cast<std::size_t>(m_averaged), 0.0f) {}
 
 void Resampler::process(std::span<const float> input, std::vector<float>& output) {
     if (input.empty())
         return;
-    if (m_step == 1.0) {
+    if (m_inputStep == m_outputStep) {
         output.insert(output.end(), input.begin(), input.end());
         return;
     }
@@ -103,18 +105,20 @@ void Resampler::process(std::span<const float> input, std::vector<float>& output
         }
         input = m_smoothed;
     }
-    // Input index −1 is the last sample of the previous chunk.
-    const auto count = static_cast<double>(input.size());
-    while (m_position < count - 1.0) {
-        const double whole = std::floor(m_position);
-        const auto index = static_cast<std::ptrdiff_t>(whole);
-        const double fraction = m_position - whole;
+    // Positions are in input samples from the chunk's start; −1 is the previous chunk's last.
+    const auto count = static_cast<std::int64_t>(input.size());
+    for (;;) {
+        const std::int64_t scaled = m_produced * m_inputStep - m_consumed * m_outputStep;
+        const std::int64_t index = scaled >= 0 ? scaled / m_outputStep : -1;
+        if (index + 1 >= count)
+            break;
+        const double fraction = static_cast<double>(scaled - index * m_outputStep) / static_cast<double>(m_outputStep);
         const float before = index < 0 ? m_last : input[static_cast<std::size_t>(index)];
         const float after = input[static_cast<std::size_t>(index + 1)];
         output.push_back(static_cast<float>(before + (after - before) * fraction));
-        m_position += m_step;
+        ++m_produced;
     }
-    m_position -= count;
+    m_consumed += count;
     m_last = input.back();
 }
 

@@ -25,8 +25,12 @@ public:
     void process(std::span<const float> input, std::vector<float>& output);
 
 private:
-    double m_step;
-    double m_position = 0.0; ///< of the next output sample, in input samples after the last one seen
+    // Output sample n sits at input position n × m_inputStep ÷ m_outputStep; whole numbers keep
+    // that exact however the stream is cut.
+    std::int64_t m_inputStep;
+    std::int64_t m_outputStep;
+    std::int64_t m_produced = 0; ///< output samples so far
+    std::int64_t m_consumed = 0; ///< input samples before the current chunk
     float m_last = 0.0f;
     int m_averaged;
     std::vector<float> m_history; ///< the latest inputs of the averaging filter
