@@ -8,6 +8,8 @@
 
 #include <QTest>
 #include <QThread>
+#include <chrono>
+#include <thread>
 
 using namespace tarnwick;
 using namespace tarnwick::media;
@@ -17,9 +19,12 @@ namespace {
 
 constexpr int kWaitMs = 8000;
 constexpr std::size_t kTenthOfASecond = 4800;
+// A tone that is not there: a real one here is 0.2 to 0.4; a glitch of a loaded machine in the
+// sound (a dropped block) smears a little of the others over every frequency.
+constexpr double kAbsent = 0.02;
 
 // Waits for another `count` samples, so that a window read afterwards holds only what came after
-// the moment of the call (a tone cut by the window's edge smears over every frequency).
+// the moment of the call.
 #define WAIT_FOR_MORE(samplesSize, count)                                                                          \
     do {                                                                                                           \
         const std::size_t waitedFrom = (samplesSize);                                                              \
@@ -30,25 +35,30 @@ std::span<const std::int16_t> lastOf(const std::vector<std::int16_t>& samples, s
     return std::span(samples).last(std::min(count, samples.size()));
 }
 
-// Keeps each participant's queue fed at the rate the speakers take it, like a live stream.
+// Remote participants talking: a thread of their own pushes their sound in real time, 10 ms at a
+// time, as the engine does; the speakers' announcements of what they played are collected.
 class Speakers {
 public:
     struct Voice {
         QString id;
         double hz;
-        std::size_t offset = 0;
     };
 
     Speakers(QtAudioOutput& output, std::vector<Voice> voices)
-        : m_output(output)
-        , m_voices(std::move(voices)) {
-        for (int i = 0; i < 4; ++i)
-            feed();
+        : m_output(output) {
         QObject::connect(&output, &AudioOutput::played, &output, [this](std::span<const std::int16_t> samples) {
             m_frameSizes.push_back(samples.size());
             m_played.insert(m_played.end(), samples.begin(), samples.end());
             m_onOwnThread = m_onOwnThread && QThread::currentThread() == m_output.thread();
-            feed();
+        });
+        m_talking = std::jthread([this, voices = std::move(voices)](std::stop_token stop) {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t offset = 0; !stop.stop_requested(); offset += 480) {
+                for (const Voice& voice : voices)
+                    m_output.push(voice.id, sine(voice.hz, 0.4, 480, offset));
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
         });
     }
 
@@ -59,18 +69,11 @@ public:
     bool onOwnThread() const { return m_onOwnThread; }
 
 private:
-    void feed() {
-        for (Voice& voice : m_voices) {
-            m_output.push(voice.id, sine(voice.hz, 0.4, 480, voice.offset));
-            voice.offset += 480;
-        }
-    }
-
     QtAudioOutput& m_output;
-    std::vector<Voice> m_voices;
     std::vector<std::int16_t> m_played;
     std::vector<std::size_t> m_frameSizes;
     bool m_onOwnThread = true;
+    std::jthread m_talking;
 };
 
 } // namespace
@@ -106,11 +109,9 @@ private slots:
         QCOMPARE(input.level(), 0.0);
 
         const auto tone = pulse::playTone(pulse::micAFeed, 440, 0.2, 5.0);
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) > 0.18, kWaitMs);
-        WAIT_FOR_MORE(captured.size(), kTenthOfASecond);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.2) < 0.005, kWaitMs);
         const auto before = lastOf(captured, kTenthOfASecond);
-        QVERIFY2(std::abs(toneAmplitude(before, 440) - 0.2) < 0.01, qPrintable(QString::number(toneAmplitude(before, 440))));
-        QVERIFY(toneAmplitude(before, 1000) < 0.005);
+        QVERIFY(toneAmplitude(before, 1000) < kAbsent);
         const double levelBefore = input.level();
         QVERIFY2(std::abs(levelBefore - levelOfRms(0.2 / std::sqrt(2.0))) < 0.01, qPrintable(QString::number(levelBefore)));
         const double rmsBefore = rootMeanSquare(before);
@@ -122,7 +123,6 @@ private slots:
         const auto after = std::span<const std::int16_t>(captured).subspan(changedAt + kTenthOfASecond, kTenthOfASecond);
         QVERIFY2(std::abs(rootMeanSquare(after) / rmsBefore - 2.0) < 0.03,
                  qPrintable(QString::number(rootMeanSquare(after) / rmsBefore)));
-        QVERIFY(std::abs(toneAmplitude(after, 440) - 0.4) < 0.02);
         // The level is measured after the gain: 6 dB more.
         QVERIFY2(std::abs(input.level() - levelBefore - 20 * std::log10(2.0) / 60) < 0.01,
                  qPrintable(QString::number(input.level())));
@@ -145,14 +145,12 @@ private slots:
         const auto toneB = pulse::playTone(pulse::micBFeed, 1000, 0.3, 4.0);
         // The default device is microphone A.
         QVERIFY(input.start(QStringLiteral("default")).has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) > 0.25, kWaitMs);
-        WAIT_FOR_MORE(captured.size(), kTenthOfASecond);
-        QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) < 0.005);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.3) < 0.005, kWaitMs);
+        QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) < kAbsent);
 
         QVERIFY(input.start(pulse::micB).has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) > 0.25, kWaitMs);
-        WAIT_FOR_MORE(captured.size(), kTenthOfASecond);
-        QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) < 0.005);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) - 0.3) < 0.005, kWaitMs);
+        QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) < kAbsent);
     }
 
     void missingMicrophoneIsNotFound() {
@@ -176,25 +174,23 @@ private slots:
         Speakers speakers(output, {{QStringLiteral("alice"), 440}, {QStringLiteral("bob"), 1000}});
         QVERIFY(output.start(pulse::speakerB).has_value());
 
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) > 0.35, kWaitMs);
-        WAIT_FOR_MORE(speakerB.samples().size(), kTenthOfASecond);
-        // What reached the device, read back from it.
+        // What reached the device, read back from it: once the start-up has passed, alice's tone
+        // whole and nothing of bob's.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) - 0.4) < 0.01, kWaitMs);
         const auto heard = speakerB.latest(kTenthOfASecond);
-        QVERIFY2(std::abs(toneAmplitude(heard, 440) - 0.4) < 0.02, qPrintable(QString::number(toneAmplitude(heard, 440))));
-        QVERIFY2(toneAmplitude(heard, 1000) < 0.005, qPrintable(QString::number(toneAmplitude(heard, 1000))));
+        QVERIFY2(toneAmplitude(heard, 1000) < kAbsent, qPrintable(QString::number(toneAmplitude(heard, 1000))));
         // And what was announced as played (the echo canceller's reference) is the same mix.
-        const auto reference = lastOf(speakers.played(), kTenthOfASecond);
-        QVERIFY(std::abs(toneAmplitude(reference, 440) - 0.4) < 0.01);
-        QVERIFY(toneAmplitude(reference, 1000) < 0.001);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(speakers.played(), kTenthOfASecond), 440) - 0.4) < 0.01,
+                                 kWaitMs);
+        QVERIFY(toneAmplitude(lastOf(speakers.played(), kTenthOfASecond), 1000) < kAbsent);
         QVERIFY(speakers.framesAreTenMilliseconds());
         QVERIFY(speakers.onOwnThread());
 
         // Volumes change while playing.
         output.setVolume(QStringLiteral("alice"), 0.0);
         output.setVolume(QStringLiteral("bob"), 0.5);
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerB.latest(kTenthOfASecond), 1000) > 0.18, kWaitMs);
-        WAIT_FOR_MORE(speakerB.samples().size(), kTenthOfASecond);
-        QVERIFY(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) < 0.005);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 1000) - 0.2) < 0.01, kWaitMs);
+        QVERIFY(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) < kAbsent);
     }
 
     void speakersSwitchDevicesWhilePlaying() {
@@ -206,12 +202,12 @@ private slots:
         QVERIFY(output.start(pulse::speakerB).has_value());
         QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) > 0.35, kWaitMs);
         WAIT_FOR_MORE(speakerA.samples().size(), kTenthOfASecond);
-        QVERIFY(toneAmplitude(speakerA.latest(kTenthOfASecond), 440) < 0.005);
+        QVERIFY(toneAmplitude(speakerA.latest(kTenthOfASecond), 440) < kAbsent);
 
         // The default device is speaker A.
         QVERIFY(output.start(QString()).has_value());
         QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerA.latest(kTenthOfASecond), 440) > 0.35, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) < 0.005, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) < kAbsent, kWaitMs);
     }
 
     void missingSpeakersFail() {

@@ -108,6 +108,36 @@ private slots:
         QCOMPARE(out.back(), std::int16_t{6999});
     }
 
+    void bigPullsDeepenTheQueues_data() {
+        QTest::addColumn<bool>("expectPulls");
+        QTest::addColumn<bool>("gaps");
+        QTest::newRow("unprepared, a late arrival leaves a gap") << false << true;
+        QTest::newRow("prepared, sound flows") << true << false;
+    }
+    void bigPullsDeepenTheQueues() {
+        QFETCH(bool, expectPulls);
+        QFETCH(bool, gaps);
+        // The device takes 100 ms at once; between pulls 100 ms arrive on average, unevenly.
+        constexpr std::size_t pull = 4800;
+        AudioMixer mixer;
+        if (expectPulls)
+            mixer.expectPulls(int(pull));
+        QCOMPARE(mixer.startDepth() > int(pull), expectPulls);
+        QCOMPARE(mixer.maxDepth() >= mixer.startDepth() + 2 * int(pull), expectPulls);
+        const std::vector<int> arrivals = {9, 11, 8, 12, 10, 7, 13, 10, 9, 11, 9, 11, 8, 12, 10, 7, 13, 10, 9, 11};
+        std::vector<std::int16_t> out(pull);
+        int silentPulls = 0;
+        for (std::size_t round = 0; round < arrivals.size(); ++round) {
+            for (int i = 0; i < arrivals[round]; ++i)
+                mixer.push(QStringLiteral("a"), std::vector<std::int16_t>(kFrame, 1000));
+            mixer.mix(out);
+            // The first pulls wait for the queue to fill.
+            if (round >= 3)
+                silentPulls += std::count(out.begin(), out.end(), 0) > 0;
+        }
+        QCOMPARE(silentPulls > 0, gaps);
+    }
+
     void pushesFromOtherThreadsAllArrive() {
         AudioMixer mixer(0, 1 << 22);
         constexpr int framesEach = 500;

@@ -55,6 +55,22 @@ void AudioMixer::mix(std::span<std::int16_t> output) {
                    [](std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); });
 }
 
+void AudioMixer::expectPulls(int samples) {
+    const std::lock_guard lock(m_mutex);
+    m_startDepth = std::max(m_startDepth, samples + defaultStartDepth);
+    m_maxDepth = std::max(m_maxDepth, m_startDepth + 2 * samples);
+}
+
+int AudioMixer::startDepth() const {
+    const std::lock_guard lock(m_mutex);
+    return m_startDepth;
+}
+
+int AudioMixer::maxDepth() const {
+    const std::lock_guard lock(m_mutex);
+    return m_maxDepth;
+}
+
 int AudioMixer::queued(const QString& participantId) const {
     const std::lock_guard lock(m_mutex);
     const auto it = m_queues.constFind(participantId);

@@ -15,7 +15,8 @@ namespace tarnwick::media {
 ///
 /// Each queue is a small jitter buffer: after running dry it waits for `startDepth` samples before
 /// it plays again, so uneven arrival does not chop the sound, and it never holds more than
-/// `maxDepth` samples: the oldest go first, which keeps the delay bounded.
+/// `maxDepth` samples: the oldest go first, which keeps the delay bounded. A device that takes its
+/// sound in big pulls needs deeper queues: `expectPulls` deepens them to match.
 class AudioMixer {
 public:
     static constexpr int defaultStartDepth = 2 * 480; ///< 20 ms
@@ -31,6 +32,11 @@ public:
     /// Fills `output` with the next samples of everyone's sound, summed and saturated; silence
     /// where nobody has any.
     void mix(std::span<std::int16_t> output);
+    /// The device takes up to `samples` at once: each queue must hold that much when a pull comes,
+    /// so it starts a pull and 20 ms deeper and may grow by two pulls. Depths only grow.
+    void expectPulls(int samples);
+    int startDepth() const;
+    int maxDepth() const;
     /// Samples queued for a participant, for checks.
     int queued(const QString& participantId) const;
 
@@ -40,9 +46,9 @@ private:
         bool playing = false;
     };
 
-    const int m_startDepth;
-    const int m_maxDepth;
     mutable std::mutex m_mutex;
+    int m_startDepth;
+    int m_maxDepth;
     QHash<QString, Queue> m_queues;
     QHash<QString, double> m_volumes;
     std::vector<std::int32_t> m_sum;

@@ -5,7 +5,9 @@
 #include "media/audio/AudioDevices.h"
 #include "media/engine/MediaClient.h"
 
+#include <QAudioSource>
 #include <QJsonObject>
+#include <array>
 
 namespace tarnwick::media {
 namespace {
@@ -18,18 +20,32 @@ const Logger& logger() {
 // Enough to ride out a late timer without adding much delay to what is sent.
 constexpr int kBufferMilliseconds = 40;
 
+using Frame = std::array<std::int16_t, AudioFormat::frameSamples>;
+
 } // namespace
+
+/// One open device and what is on its way through, on the audio thread.
+struct QtAudioInput::Capture {
+    Capture(const QAudioDevice& device, const QAudioFormat& format, int generation)
+        : source(device, format)
+        , converter(format)
+        , generation(generation) {}
+
+    QAudioSource source;
+    QIODevice* stream = nullptr;
+    CaptureConverter converter;
+    std::vector<std::int16_t> pending;
+    LevelWindow level;
+    const int generation;
+};
 
 QtAudioInput::QtAudioInput(const Translator& translator, QObject* parent)
     : AudioInput(parent)
-    , m_translator(translator) {}
+    , m_translator(translator)
+    , m_thread(QStringLiteral("tarnwick-microphone")) {}
 
 QtAudioInput::~QtAudioInput() {
     stop();
-}
-
-QAudioFormat QtAudioInput::deviceFormat() const {
-    return m_source ? m_source->format() : QAudioFormat();
 }
 
 Result<void> QtAudioInput::start(const QString& deviceId) {
@@ -47,75 +63,88 @@ Result<void> QtAudioInput::start(const QString& deviceId) {
                                           QStringLiteral("audio input '%1' offers no format").arg(deviceId)));
     }
 
-    auto source = std::make_unique<QAudioSource>(*device, format);
-    source->setBufferSize(format.bytesForDuration(kBufferMilliseconds * 1000));
-    QIODevice* stream = source->start();
-    if (!stream || source->error() != QAudio::NoError) {
-        const QAudio::Error error = source->error();
+    const int generation = ++m_generation;
+    QAudio::Error error = QAudio::NoError;
+    m_thread.run([&] {
+        auto capture = std::make_unique<Capture>(*device, format, generation);
+        capture->source.setBufferSize(format.bytesForDuration(kBufferMilliseconds * 1000));
+        capture->stream = capture->source.start();
+        error = capture->stream ? capture->source.error() : QAudio::OpenError;
+        if (error != QAudio::NoError)
+            return;
+        Capture* open = capture.get();
+        QObject::connect(open->stream, &QIODevice::readyRead, m_thread.context(), [this, open] {
+            const QByteArray bytes = open->stream->readAll();
+            open->converter.convert(bytes, open->pending);
+            m_gain.setTarget(m_gainTarget.load());
+            std::size_t done = 0;
+            for (; open->pending.size() - done >= Frame{}.size(); done += Frame{}.size()) {
+                const std::span<std::int16_t> samples(open->pending.data() + done, Frame{}.size());
+                m_gain.process(samples);
+                open->level.push(samples);
+                m_level.store(open->level.level());
+                deliver(open->generation, samples);
+            }
+            open->pending.erase(open->pending.begin(), open->pending.begin() + static_cast<std::ptrdiff_t>(done));
+        });
+        QObject::connect(&open->source, &QAudioSource::stateChanged, m_thread.context(), [this, open](QAudio::State state) {
+            if (state == QAudio::StoppedState && open->source.error() != QAudio::NoError)
+                deviceFailed(open->generation, int(open->source.error()));
+        });
+        m_capture = std::move(capture);
+    });
+    if (error != QAudio::NoError) {
         return std::unexpected(micFailure(
             micFailureCode(error), m_translator,
             QStringLiteral("audio input '%1' failed to open (error %2)").arg(deviceId).arg(int(error))));
     }
-
-    m_converter = std::make_unique<CaptureConverter>(format);
-    m_pending.clear();
-    m_level.clear();
-    m_source = std::move(source);
-    m_stream = stream;
-    connect(m_stream, &QIODevice::readyRead, this, &QtAudioInput::readAvailable);
-    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        // A device that goes away mid-capture (unplugged) stops here; the engine keeps sending
-        // nothing rather than stale sound.
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
-            logger().warn(QStringLiteral("microphone stopped"),
-                          QJsonObject{{QStringLiteral("error"), int(m_source->error())}});
-            stop();
-        }
-    });
     if (format != engineAudioFormat()) {
         logger().info(QStringLiteral("microphone converts from the device's format"),
                       QJsonObject{{QStringLiteral("rate"), format.sampleRate()},
                                   {QStringLiteral("channels"), format.channelCount()},
                                   {QStringLiteral("sampleFormat"), int(format.sampleFormat())}});
     }
+    m_format = format;
+    m_running = true;
     return {};
 }
 
 void QtAudioInput::stop() {
-    if (!m_source)
+    if (!m_running)
         return;
-    // Stopping may happen inside the source's own signal (a receiver of `frame`), so it goes later.
-    std::unique_ptr<QAudioSource> source = std::move(m_source);
-    m_stream = nullptr;
+    m_running = false;
     ++m_generation;
-    source->disconnect(this);
-    source->stop();
-    source.release()->deleteLater();
-    m_pending.clear();
-    m_level.clear();
+    m_thread.run([this] {
+        m_capture->source.stop();
+        m_capture.reset();
+    });
+    m_level.store(0.0);
 }
 
-void QtAudioInput::readAvailable() {
-    if (!m_stream)
-        return;
-    const QByteArray bytes = m_stream->readAll();
-    if (bytes.isEmpty())
-        return;
-    m_converter->convert(bytes, m_pending);
-    constexpr auto frame = static_cast<std::size_t>(AudioFormat::frameSamples);
-    const int generation = m_generation;
-    std::size_t done = 0;
-    while (m_pending.size() - done >= frame) {
-        const std::span<std::int16_t> samples(m_pending.data() + done, frame);
-        m_gain.process(samples);
-        m_level.push(samples);
-        done += frame;
-        emit this->frame(samples);
-        // A receiver may have stopped or restarted the microphone, which empties the buffer.
-        if (m_generation != generation)
-            return;
-    }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+void QtAudioInput::deliver(int generation, std::span<const std::int16_t> samples) {
+    Frame frame;
+    std::copy(samples.begin(), samples.end(), frame.begin());
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, frame] {
+            if (generation == m_generation)
+                emit this->frame(frame);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtAudioInput::deviceFailed(int generation, int error) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, error] {
+            if (generation != m_generation)
+                return;
+            // A device that goes away mid-capture (unplugged) ends the capture: the engine then
+            // sends nothing rather than stale sound.
+            logger().warn(QStringLiteral("microphone stopped"), QJsonObject{{QStringLiteral("error"), error}});
+            stop();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tarnwick::media

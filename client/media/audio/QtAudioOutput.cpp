@@ -5,13 +5,11 @@
 #include "media/audio/AudioConvert.h"
 #include "media/audio/AudioDevices.h"
 
+#include <QAudioSink>
 #include <QIODevice>
 #include <QJsonObject>
-#include <QPointer>
-#include <QThread>
 #include <array>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace tarnwick::media {
@@ -31,9 +29,11 @@ constexpr int kBufferMilliseconds = 60;
 /// What the device reads: mixed on demand, a 10 ms frame at a time.
 class MixStream final : public QIODevice {
 public:
-    MixStream(QtAudioOutput& owner, const QAudioFormat& deviceFormat)
+    MixStream(QtAudioOutput& owner, const QAudioFormat& deviceFormat, int generation)
         : m_owner(owner)
-        , m_converter(deviceFormat) {
+        , m_format(deviceFormat)
+        , m_converter(deviceFormat)
+        , m_generation(generation) {
         open(QIODevice::ReadOnly);
     }
 
@@ -43,10 +43,13 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
+        // Some backends (PulseAudio's in Qt 6.4) pull a sixth of a second at once.
+        const qint64 frames = maxSize / std::max(1, m_format.bytesPerFrame());
+        m_owner.m_mixer.expectPulls(static_cast<int>(frames * AudioFormat::sampleRate / std::max(1, m_format.sampleRate())));
         while (m_ready.size() < maxSize) {
             m_owner.m_mixer.mix(m_frame);
             m_converter.convert(m_frame, m_ready);
-            m_owner.announcePlayed(m_frame);
+            m_owner.announcePlayed(m_generation, m_frame);
         }
         std::memcpy(data, m_ready.constData(), static_cast<std::size_t>(maxSize));
         m_ready.remove(0, maxSize);
@@ -56,21 +59,20 @@ protected:
 
 private:
     QtAudioOutput& m_owner;
+    const QAudioFormat m_format;
     PlaybackConverter m_converter;
+    const int m_generation;
     std::array<std::int16_t, AudioFormat::frameSamples> m_frame{};
     QByteArray m_ready;
 };
 
 QtAudioOutput::QtAudioOutput(const Translator& translator, QObject* parent)
     : AudioOutput(parent)
-    , m_translator(translator) {}
+    , m_translator(translator)
+    , m_thread(QStringLiteral("tarnwick-speakers")) {}
 
 QtAudioOutput::~QtAudioOutput() {
     stop();
-}
-
-QAudioFormat QtAudioOutput::deviceFormat() const {
-    return m_sink ? m_sink->format() : QAudioFormat();
 }
 
 Result<void> QtAudioOutput::start(const QString& deviceId) {
@@ -86,12 +88,20 @@ Result<void> QtAudioOutput::start(const QString& deviceId) {
             speakerFailure(m_translator, QStringLiteral("audio output '%1' offers no format").arg(deviceId)));
     }
 
-    auto stream = std::make_unique<MixStream>(*this, format);
-    auto sink = std::make_unique<QAudioSink>(*device, format);
-    sink->setBufferSize(format.bytesForDuration(kBufferMilliseconds * 1000));
-    sink->start(stream.get());
-    if (sink->error() != QAudio::NoError) {
-        const QAudio::Error error = sink->error();
+    const int generation = ++m_generation;
+    QAudio::Error error = QAudio::NoError;
+    m_thread.run([&] {
+        auto stream = std::make_unique<MixStream>(*this, format, generation);
+        auto sink = std::make_unique<QAudioSink>(*device, format);
+        sink->setBufferSize(format.bytesForDuration(kBufferMilliseconds * 1000));
+        sink->start(stream.get());
+        error = sink->error();
+        if (error != QAudio::NoError)
+            return;
+        m_stream = std::move(stream);
+        m_sink = std::move(sink);
+    });
+    if (error != QAudio::NoError) {
         return std::unexpected(speakerFailure(
             m_translator,
             QStringLiteral("audio output '%1' failed to open (error %2)").arg(deviceId).arg(int(error))));
@@ -102,31 +112,30 @@ Result<void> QtAudioOutput::start(const QString& deviceId) {
                                   {QStringLiteral("channels"), format.channelCount()},
                                   {QStringLiteral("sampleFormat"), int(format.sampleFormat())}});
     }
-    m_stream = std::move(stream);
-    m_sink = std::move(sink);
+    m_format = format;
+    m_running = true;
     return {};
 }
 
 void QtAudioOutput::stop() {
-    if (!m_sink)
+    if (!m_running)
         return;
-    // Stopping may happen inside the device's own read (a receiver of `played`), so both go later.
-    m_sink->stop();
-    m_stream->setParent(m_sink.get());
-    std::ignore = m_stream.release();
-    m_sink.release()->deleteLater();
+    m_running = false;
+    ++m_generation;
+    m_thread.run([this] {
+        m_sink->stop();
+        m_sink.reset();
+        m_stream.reset();
+    });
 }
 
-void QtAudioOutput::announcePlayed(std::span<const std::int16_t> samples) {
-    if (QThread::currentThread() == thread()) {
-        emit played(samples);
-        return;
-    }
-    // Some backends pull on their own thread; the reference still arrives on ours, in order.
+void QtAudioOutput::announcePlayed(int generation, std::span<const std::int16_t> samples) {
+    // The reference arrives on our thread, in order, and only while that device is the current one.
     QMetaObject::invokeMethod(
         this,
-        [this, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] {
-            emit played(copy);
+        [this, generation, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] {
+            if (generation == m_generation)
+                emit played(copy);
         },
         Qt::QueuedConnection);
 }
