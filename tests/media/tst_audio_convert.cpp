@@ -30,7 +30,8 @@ QByteArray deviceBytes(const QAudioFormat& format, double hz, double left, doubl
         const double wave = std::sin(2.0 * std::numbers::pi * hz * i / format.sampleRate());
         for (int channel = 0; channel < format.channelCount(); ++channel) {
             const double value = wave * (channel == 0 ? left : right);
-            char* at = bytes.data() + qsizetype(i) * format.bytesPerFrame() + channel * format.bytesPerSample();
+            char* at =
+                bytes.data() + qsizetype(i) * format.bytesPerFrame() + channel * format.bytesPerSample();
             switch (format.sampleFormat()) {
             case QAudioFormat::UInt8: {
                 const auto v = static_cast<std::uint8_t>(std::lround(value * 127.0) + 128);
@@ -83,7 +84,8 @@ private slots:
     void resamplingKeepsPitchAndLength() {
         QFETCH(int, inputRate);
         QFETCH(int, outputRate);
-        const std::vector<std::int16_t> tone = sine(440, 0.5, static_cast<std::size_t>(inputRate), 0, inputRate);
+        const std::vector<std::int16_t> tone =
+            sine(440, 0.5, static_cast<std::size_t>(inputRate), 0, inputRate);
         std::vector<float> input(tone.size());
         std::transform(tone.begin(), tone.end(), input.begin(), [](std::int16_t s) { return s / 32768.0f; });
 
@@ -103,7 +105,8 @@ private slots:
 
         // Interpolation waits for the next input sample: the last few outputs come with the next chunk.
         const double lag = std::ceil(double(outputRate) / inputRate) + 1;
-        QVERIFY2(std::abs(static_cast<double>(once.size()) - outputRate) <= lag, qPrintable(QString::number(once.size())));
+        QVERIFY2(std::abs(static_cast<double>(once.size()) - outputRate) <= lag,
+                 qPrintable(QString::number(once.size())));
         std::vector<std::int16_t> output(once.size());
         std::transform(once.begin(), once.end(), output.begin(),
                        [](float v) { return static_cast<std::int16_t>(std::lround(v * 32768.0f)); });
@@ -141,10 +144,12 @@ private slots:
         std::vector<std::int16_t> output;
         // Pieces that cut frames and samples in two.
         for (qsizetype at = 0; at < bytes.size(); at += 333)
-            converter.convert(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(333, bytes.size() - at)), output);
+            converter.convert(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(333, bytes.size() - at)),
+                              output);
 
         const double lag = std::ceil(48000.0 / rate) + 1;
-        QVERIFY2(std::abs(static_cast<double>(output.size()) - 24000) <= lag, qPrintable(QString::number(output.size())));
+        QVERIFY2(std::abs(static_cast<double>(output.size()) - 24000) <= lag,
+                 qPrintable(QString::number(output.size())));
         const double found = toneAmplitude(settled(output), 440);
         // 8-bit sound is coarse.
         const double tolerance = sampleFormat == QAudioFormat::UInt8 ? 0.03 : 0.01;
@@ -155,13 +160,15 @@ private slots:
         const std::vector<std::int16_t> tone = sine(440, 1.0, 4800);
         CaptureConverter converter(engineAudioFormat());
         std::vector<std::int16_t> output;
-        converter.convert(QByteArrayView(reinterpret_cast<const char*>(tone.data()), qsizetype(tone.size() * 2)), output);
+        converter.convert(
+            QByteArrayView(reinterpret_cast<const char*>(tone.data()), qsizetype(tone.size() * 2)), output);
         QCOMPARE(output, tone);
         // Full-scale extremes survive both ways.
         const std::vector<std::int16_t> extremes = {-32768, 32767, 0, -1, 1};
         QByteArray bytes;
         PlaybackConverter(engineAudioFormat()).convert(extremes, bytes);
-        QCOMPARE(bytes, QByteArray(reinterpret_cast<const char*>(extremes.data()), qsizetype(extremes.size() * 2)));
+        QCOMPARE(bytes,
+                 QByteArray(reinterpret_cast<const char*>(extremes.data()), qsizetype(extremes.size() * 2)));
     }
 
     void playbackToDeviceFormats_data() {
@@ -188,7 +195,8 @@ private slots:
         // Every channel carries the sound: read the last channel alone.
         QAudioFormat lastChannel = formatOf(rate, 1, sampleFormat);
         QByteArray lastOnly;
-        for (qsizetype at = (channels - 1) * format.bytesPerSample(); at < bytes.size(); at += format.bytesPerFrame())
+        for (qsizetype at = (channels - 1) * format.bytesPerSample(); at < bytes.size();
+             at += format.bytesPerFrame())
             lastOnly.append(bytes.mid(at, format.bytesPerSample()));
         CaptureConverter back(lastChannel);
         std::vector<std::int16_t> heard;

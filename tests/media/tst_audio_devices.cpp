@@ -25,10 +25,10 @@ constexpr double kAbsent = 0.02;
 
 // Waits for another `count` samples, so that a window read afterwards holds only what came after
 // the moment of the call.
-#define WAIT_FOR_MORE(samplesSize, count)                                                                          \
-    do {                                                                                                           \
-        const std::size_t waitedFrom = (samplesSize);                                                              \
-        QTRY_VERIFY_WITH_TIMEOUT((samplesSize) >= waitedFrom + (count), kWaitMs);                                  \
+#define WAIT_FOR_MORE(samplesSize, count)                                                                    \
+    do {                                                                                                     \
+        const std::size_t waitedFrom = (samplesSize);                                                        \
+        QTRY_VERIFY_WITH_TIMEOUT((samplesSize) >= waitedFrom + (count), kWaitMs);                            \
     } while (false)
 
 std::span<const std::int16_t> lastOf(const std::vector<std::int16_t>& samples, std::size_t count) {
@@ -46,11 +46,12 @@ public:
 
     Speakers(QtAudioOutput& output, std::vector<Voice> voices)
         : m_output(output) {
-        QObject::connect(&output, &AudioOutput::played, &output, [this](std::span<const std::int16_t> samples) {
-            m_frameSizes.push_back(samples.size());
-            m_played.insert(m_played.end(), samples.begin(), samples.end());
-            m_onOwnThread = m_onOwnThread && QThread::currentThread() == m_output.thread();
-        });
+        QObject::connect(&output, &AudioOutput::played, &output,
+                         [this](std::span<const std::int16_t> samples) {
+                             m_frameSizes.push_back(samples.size());
+                             m_played.insert(m_played.end(), samples.begin(), samples.end());
+                             m_onOwnThread = m_onOwnThread && QThread::currentThread() == m_output.thread();
+                         });
         m_talking = std::jthread([this, voices = std::move(voices)](std::stop_token stop) {
             auto next = std::chrono::steady_clock::now();
             for (std::size_t offset = 0; !stop.stop_requested(); offset += 480) {
@@ -109,18 +110,21 @@ private slots:
         QCOMPARE(input.level(), 0.0);
 
         const auto tone = pulse::playTone(pulse::micAFeed, 440, 0.2, 5.0);
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.2) < 0.005, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.2) < 0.005, kWaitMs);
         const auto before = lastOf(captured, kTenthOfASecond);
         QVERIFY(toneAmplitude(before, 1000) < kAbsent);
         const double levelBefore = input.level();
-        QVERIFY2(std::abs(levelBefore - levelOfRms(0.2 / std::sqrt(2.0))) < 0.01, qPrintable(QString::number(levelBefore)));
+        QVERIFY2(std::abs(levelBefore - levelOfRms(0.2 / std::sqrt(2.0))) < 0.01,
+                 qPrintable(QString::number(levelBefore)));
         const double rmsBefore = rootMeanSquare(before);
 
         // Gain 2 doubles the sound once it has moved there (0.1 s is five time constants).
         input.setGain(2.0);
         const std::size_t changedAt = captured.size();
         QTRY_VERIFY_WITH_TIMEOUT(captured.size() >= changedAt + 2 * kTenthOfASecond, kWaitMs);
-        const auto after = std::span<const std::int16_t>(captured).subspan(changedAt + kTenthOfASecond, kTenthOfASecond);
+        const auto after =
+            std::span<const std::int16_t>(captured).subspan(changedAt + kTenthOfASecond, kTenthOfASecond);
         QVERIFY2(std::abs(rootMeanSquare(after) / rmsBefore - 2.0) < 0.03,
                  qPrintable(QString::number(rootMeanSquare(after) / rmsBefore)));
         // The level is measured after the gain: 6 dB more.
@@ -145,11 +149,13 @@ private slots:
         const auto toneB = pulse::playTone(pulse::micBFeed, 1000, 0.3, 4.0);
         // The default device is microphone A.
         QVERIFY(input.start(QStringLiteral("default")).has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.3) < 0.005, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) - 0.3) < 0.005, kWaitMs);
         QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) < kAbsent);
 
         QVERIFY(input.start(pulse::micB).has_value());
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) - 0.3) < 0.005, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(toneAmplitude(lastOf(captured, kTenthOfASecond), 1000) - 0.3) < 0.005, kWaitMs);
         QVERIFY(toneAmplitude(lastOf(captured, kTenthOfASecond), 440) < kAbsent);
     }
 
@@ -176,12 +182,14 @@ private slots:
 
         // What reached the device, read back from it: once the start-up has passed, alice's tone
         // whole and nothing of bob's.
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) - 0.4) < 0.01, kWaitMs);
-        const auto heard = speakerB.latest(kTenthOfASecond);
-        QVERIFY2(toneAmplitude(heard, 1000) < kAbsent, qPrintable(QString::number(toneAmplitude(heard, 1000))));
-        // And what was announced as played (the echo canceller's reference) is the same mix.
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(lastOf(speakers.played(), kTenthOfASecond), 440) - 0.4) < 0.01,
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) - 0.4) < 0.01,
                                  kWaitMs);
+        const auto heard = speakerB.latest(kTenthOfASecond);
+        QVERIFY2(toneAmplitude(heard, 1000) < kAbsent,
+                 qPrintable(QString::number(toneAmplitude(heard, 1000))));
+        // And what was announced as played (the echo canceller's reference) is the same mix.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(toneAmplitude(lastOf(speakers.played(), kTenthOfASecond), 440) - 0.4) < 0.01, kWaitMs);
         QVERIFY(toneAmplitude(lastOf(speakers.played(), kTenthOfASecond), 1000) < kAbsent);
         QVERIFY(speakers.framesAreTenMilliseconds());
         QVERIFY(speakers.onOwnThread());
@@ -189,7 +197,8 @@ private slots:
         // Volumes change while playing.
         output.setVolume(QStringLiteral("alice"), 0.0);
         output.setVolume(QStringLiteral("bob"), 0.5);
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 1000) - 0.2) < 0.01, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(toneAmplitude(speakerB.latest(kTenthOfASecond), 1000) - 0.2) < 0.01,
+                                 kWaitMs);
         QVERIFY(toneAmplitude(speakerB.latest(kTenthOfASecond), 440) < kAbsent);
     }
 

@@ -47,7 +47,9 @@ private slots:
     void gainMovesWithTimeConstant_data() {
         QTest::addColumn<int>("samplesAfterChange");
         QTest::addColumn<double>("gain");
-        const auto expected = [](int n) { return 2.0 - std::exp(-n / 960.0); };
+        const auto expected = [](int n) {
+            return 2.0 - std::exp(-n / 960.0);
+        };
         QTest::newRow("first sample barely moves") << 1 << expected(1);
         QTest::newRow("half a time constant") << 480 << expected(480);
         QTest::newRow("one time constant: 63%") << 960 << expected(960);
@@ -134,8 +136,8 @@ private slots:
             square[i] = i % 2 ? std::int16_t{-32768} : std::int16_t{32767};
 
         QTest::newRow("nothing yet") << std::vector<std::int16_t>{} << 0.0;
-        QTest::newRow("half full counts the rest as silence") << std::vector<std::int16_t>(256, 16384)
-                                                              << std::sqrt(0.125);
+        QTest::newRow("half full counts the rest as silence")
+            << std::vector<std::int16_t>(256, 16384) << std::sqrt(0.125);
         QTest::newRow("full-scale square") << square << 1.0;
         QTest::newRow("sine") << sine(1000, 0.5, 4800) << 0.5 * 32767 / 32768 / std::sqrt(2.0);
         QTest::newRow("one loud sample left") << burstThen511 << 0.5 / std::sqrt(512.0);
@@ -168,12 +170,12 @@ private slots:
     void meterDisplay() {
         LevelDisplay display;
         const std::vector<std::pair<double, double>> frames = {
-            {0.5, 0.5},              // rises at once
-            {0.0, 0.425},            // falls by 15% a frame
-            {0.0, 0.36125},          //
-            {0.4, 0.4},              // a level above the fall takes over
-            {0.3, 0.34},             // a level below it does not
-            {1.0, 1.0},              //
+            {0.5, 0.5},     // rises at once
+            {0.0, 0.425},   // falls by 15% a frame
+            {0.0, 0.36125}, //
+            {0.4, 0.4},     // a level above the fall takes over
+            {0.3, 0.34},    // a level below it does not
+            {1.0, 1.0},     //
         };
         for (const auto& [level, shown] : frames) {
             QVERIFY(std::abs(display.advance(level) - shown) < 1e-12);

@@ -124,7 +124,8 @@ private slots:
             mixer.expectPulls(int(pull));
         QCOMPARE(mixer.startDepth() > int(pull), expectPulls);
         QCOMPARE(mixer.maxDepth() >= mixer.startDepth() + 2 * int(pull), expectPulls);
-        const std::vector<int> arrivals = {9, 11, 8, 12, 10, 7, 13, 10, 9, 11, 9, 11, 8, 12, 10, 7, 13, 10, 9, 11};
+        const std::vector<int> arrivals = {9, 11, 8, 12, 10, 7, 13, 10, 9, 11,
+                                           9, 11, 8, 12, 10, 7, 13, 10, 9, 11};
         std::vector<std::int16_t> out(pull);
         int silentPulls = 0;
         for (std::size_t round = 0; round < arrivals.size(); ++round) {
@@ -150,7 +151,8 @@ private slots:
         std::thread two(producer, QStringLiteral("two"), std::int16_t{2});
         std::int64_t heard = 0;
         std::vector<std::int16_t> out(kFrame);
-        for (int spins = 0; spins < 100000 && heard < 3LL * framesEach * static_cast<std::int64_t>(kFrame); ++spins) {
+        for (int spins = 0; spins < 100000 && heard < 3LL * framesEach * static_cast<std::int64_t>(kFrame);
+             ++spins) {
             mixer.mix(out);
             heard = std::accumulate(out.begin(), out.end(), heard);
         }

@@ -42,7 +42,8 @@ inline QString ensure() {
     QProcess script;
     script.start(QStringLiteral(TARNWICK_PULSE_NULL), {QStringLiteral("start")});
     if (!script.waitForFinished(30000) || script.exitCode() != 0)
-        return QStringLiteral("scripts/pulse-null failed: ") + QString::fromLocal8Bit(script.readAllStandardError());
+        return QStringLiteral("scripts/pulse-null failed: ") +
+               QString::fromLocal8Bit(script.readAllStandardError());
     const QByteArray line = script.readAllStandardOutput().trimmed();
     const QByteArray prefix = "PULSE_SERVER=";
     if (!line.startsWith(prefix))
@@ -74,9 +75,10 @@ public:
 inline std::unique_ptr<Playing> play(const QString& sink, std::span<const std::int16_t> samples) {
     auto playing = std::make_unique<Playing>();
     QProcess* process = &playing->process;
-    process->start(QStringLiteral("pacat"), QStringList{QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
-                                                        QStringLiteral("--latency-msec=20")} +
-                                                rawArguments());
+    process->start(QStringLiteral("pacat"),
+                   QStringList{QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
+                               QStringLiteral("--latency-msec=20")} +
+                       rawArguments());
     process->write(reinterpret_cast<const char*>(samples.data()),
                    static_cast<qint64>(samples.size() * sizeof(std::int16_t)));
     process->closeWriteChannel();
@@ -93,10 +95,10 @@ class Recorder {
 public:
     explicit Recorder(const QString& source) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { collect(); });
-        m_process.start(QStringLiteral("parec"), QStringList{QStringLiteral("--record"),
-                                                            QStringLiteral("--device=") + source,
-                                                            QStringLiteral("--latency-msec=20")} +
-                                                     rawArguments());
+        m_process.start(QStringLiteral("parec"),
+                        QStringList{QStringLiteral("--record"), QStringLiteral("--device=") + source,
+                                    QStringLiteral("--latency-msec=20")} +
+                            rawArguments());
     }
     ~Recorder() {
         m_process.kill();

@@ -51,8 +51,8 @@ void writeSample(char* data, QAudioFormat::SampleFormat format, float value) {
         return;
     }
     case QAudioFormat::Int32: {
-        const auto out =
-            static_cast<std::int32_t>(std::clamp(std::llround(v * 2147483648.0), -2147483648LL, 2147483647LL));
+        const auto out = static_cast<std::int32_t>(
+            std::clamp(std::llround(v * 2147483648.0), -2147483648LL, 2147483647LL));
         std::memcpy(data, &out, sizeof out);
         return;
     }
@@ -68,7 +68,8 @@ void writeSample(char* data, QAudioFormat::SampleFormat format, float value) {
 }
 
 std::int16_t toInt16(float value) {
-    return static_cast<std::int16_t>(std::clamp(std::lround(static_cast<double>(value) * 32768.0), -32768L, 32767L));
+    return static_cast<std::int16_t>(
+        std::clamp(std::lround(static_cast<double>(value) * 32768.0), -32768L, 32767L));
 }
 
 } // namespace
@@ -85,7 +86,8 @@ Resampler::Resampler(int inputRate, int outputRate)
     : m_inputStep(std::max(inputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))
     , m_outputStep(std::max(outputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))
     , m_averaged(static_cast<int>((m_inputStep + m_outputStep - 1) / m_outputStep))
-    , m_history(static_cast<std::size_t>(m_averaged), 0.0f) {}
+    , m_history(static_cast<std::size_t>(m_averaged), 0.0f) {
+}
 
 void Resampler::process(std::span<const float> input, std::vector<float>& output) {
     if (input.empty())
@@ -112,7 +114,8 @@ void Resampler::process(std::span<const float> input, std::vector<float>& output
         const std::int64_t index = scaled >= 0 ? scaled / m_outputStep : -1;
         if (index + 1 >= count)
             break;
-        const double fraction = static_cast<double>(scaled - index * m_outputStep) / static_cast<double>(m_outputStep);
+        const double fraction =
+            static_cast<double>(scaled - index * m_outputStep) / static_cast<double>(m_outputStep);
         const float before = index < 0 ? m_last : input[static_cast<std::size_t>(index)];
         const float after = input[static_cast<std::size_t>(index + 1)];
         output.push_back(static_cast<float>(before + (after - before) * fraction));
@@ -124,7 +127,8 @@ void Resampler::process(std::span<const float> input, std::vector<float>& output
 
 CaptureConverter::CaptureConverter(const QAudioFormat& deviceFormat)
     : m_format(deviceFormat)
-    , m_resampler(deviceFormat.sampleRate(), AudioFormat::sampleRate) {}
+    , m_resampler(deviceFormat.sampleRate(), AudioFormat::sampleRate) {
+}
 
 void CaptureConverter::convert(QByteArrayView bytes, std::vector<std::int16_t>& output) {
     const int frameBytes = m_format.bytesPerFrame();
@@ -152,7 +156,8 @@ void CaptureConverter::convert(QByteArrayView bytes, std::vector<std::int16_t>& 
 
 PlaybackConverter::PlaybackConverter(const QAudioFormat& deviceFormat)
     : m_format(deviceFormat)
-    , m_resampler(AudioFormat::sampleRate, deviceFormat.sampleRate()) {}
+    , m_resampler(AudioFormat::sampleRate, deviceFormat.sampleRate()) {
+}
 
 void PlaybackConverter::convert(std::span<const std::int16_t> samples, QByteArray& output) {
     const int frameBytes = m_format.bytesPerFrame();

@@ -28,7 +28,8 @@ double micGain(double micVolume, double micBoost) {
 
 GainStage::GainStage(double gain)
     : m_current(gain)
-    , m_target(gain) {}
+    , m_target(gain) {
+}
 
 void GainStage::setTarget(double gain) {
     m_target = std::max(0.0, gain);

@@ -8,7 +8,8 @@ namespace tarnwick::media {
 
 AudioMixer::AudioMixer(int startDepth, int maxDepth)
     : m_startDepth(std::max(0, startDepth))
-    , m_maxDepth(std::max({1, startDepth, maxDepth})) {}
+    , m_maxDepth(std::max({1, startDepth, maxDepth})) {
+}
 
 void AudioMixer::push(const QString& participantId, std::span<const std::int16_t> samples) {
     if (samples.empty())
@@ -47,12 +48,14 @@ void AudioMixer::mix(std::span<std::int16_t> output) {
         const auto scale = static_cast<std::int64_t>(std::lround(m_volumes.value(it.key(), 1.0) * 65536.0));
         for (std::size_t i = 0; i < taken; ++i)
             m_sum[i] += static_cast<std::int32_t>((queue.samples[i] * scale) / 65536);
-        queue.samples.erase(queue.samples.begin(), queue.samples.begin() + static_cast<std::ptrdiff_t>(taken));
+        queue.samples.erase(queue.samples.begin(),
+                            queue.samples.begin() + static_cast<std::ptrdiff_t>(taken));
         if (queue.samples.empty())
             queue.playing = false;
     }
-    std::transform(m_sum.begin(), m_sum.end(), output.begin(),
-                   [](std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); });
+    std::transform(m_sum.begin(), m_sum.end(), output.begin(), [](std::int32_t value) {
+        return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    });
 }
 
 void AudioMixer::expectPulls(int samples) {

@@ -42,7 +42,8 @@ struct QtAudioInput::Capture {
 QtAudioInput::QtAudioInput(const Translator& translator, QObject* parent)
     : AudioInput(parent)
     , m_translator(translator)
-    , m_thread(QStringLiteral("tarnwick-microphone")) {}
+    , m_thread(QStringLiteral("tarnwick-microphone")) {
+}
 
 QtAudioInput::~QtAudioInput() {
     stop();
@@ -85,12 +86,14 @@ Result<void> QtAudioInput::start(const QString& deviceId) {
                 m_level.store(open->level.level());
                 deliver(open->generation, samples);
             }
-            open->pending.erase(open->pending.begin(), open->pending.begin() + static_cast<std::ptrdiff_t>(done));
+            open->pending.erase(open->pending.begin(),
+                                open->pending.begin() + static_cast<std::ptrdiff_t>(done));
         });
-        QObject::connect(&open->source, &QAudioSource::stateChanged, m_thread.context(), [this, open](QAudio::State state) {
-            if (state == QAudio::StoppedState && open->source.error() != QAudio::NoError)
-                deviceFailed(open->generation, int(open->source.error()));
-        });
+        QObject::connect(&open->source, &QAudioSource::stateChanged, m_thread.context(),
+                         [this, open](QAudio::State state) {
+                             if (state == QAudio::StoppedState && open->source.error() != QAudio::NoError)
+                                 deviceFailed(open->generation, int(open->source.error()));
+                         });
         m_capture = std::move(capture);
     });
     if (error != QAudio::NoError) {
@@ -141,7 +144,8 @@ void QtAudioInput::deviceFailed(int generation, int error) {
                 return;
             // A device that goes away mid-capture (unplugged) ends the capture: the engine then
             // sends nothing rather than stale sound.
-            logger().warn(QStringLiteral("microphone stopped"), QJsonObject{{QStringLiteral("error"), error}});
+            logger().warn(QStringLiteral("microphone stopped"),
+                          QJsonObject{{QStringLiteral("error"), error}});
             stop();
         },
         Qt::QueuedConnection);

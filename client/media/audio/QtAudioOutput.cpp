@@ -39,13 +39,16 @@ public:
 
     bool isSequential() const override { return true; }
     // There is always more: silence when nobody talks.
-    qint64 bytesAvailable() const override { return m_ready.size() + (1 << 16) + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override {
+        return m_ready.size() + (1 << 16) + QIODevice::bytesAvailable();
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         // Some backends (PulseAudio's in Qt 6.4) pull a sixth of a second at once.
         const qint64 frames = maxSize / std::max(1, m_format.bytesPerFrame());
-        m_owner.m_mixer.expectPulls(static_cast<int>(frames * AudioFormat::sampleRate / std::max(1, m_format.sampleRate())));
+        m_owner.m_mixer.expectPulls(
+            static_cast<int>(frames * AudioFormat::sampleRate / std::max(1, m_format.sampleRate())));
         while (m_ready.size() < maxSize) {
             m_owner.m_mixer.mix(m_frame);
             m_converter.convert(m_frame, m_ready);
@@ -69,7 +72,8 @@ private:
 QtAudioOutput::QtAudioOutput(const Translator& translator, QObject* parent)
     : AudioOutput(parent)
     , m_translator(translator)
-    , m_thread(QStringLiteral("tarnwick-speakers")) {}
+    , m_thread(QStringLiteral("tarnwick-speakers")) {
+}
 
 QtAudioOutput::~QtAudioOutput() {
     stop();
@@ -79,7 +83,8 @@ Result<void> QtAudioOutput::start(const QString& deviceId) {
     stop();
     const std::optional<QAudioDevice> device = findAudioOutput(deviceId);
     if (!device)
-        return std::unexpected(speakerFailure(m_translator, QStringLiteral("no audio output '%1'").arg(deviceId)));
+        return std::unexpected(
+            speakerFailure(m_translator, QStringLiteral("no audio output '%1'").arg(deviceId)));
     QAudioFormat format = engineAudioFormat();
     if (!device->isFormatSupported(format))
         format = device->preferredFormat();

@@ -37,7 +37,9 @@ public:
         m_mixer.push(participantId, samples);
     }
     void remove(const QString& participantId) override { m_mixer.remove(participantId); }
-    void setVolume(const QString& participantId, double volume) override { m_mixer.setVolume(participantId, volume); }
+    void setVolume(const QString& participantId, double volume) override {
+        m_mixer.setVolume(participantId, volume);
+    }
 
     /// The device's format while running.
     QAudioFormat deviceFormat() const { return m_running ? m_format : QAudioFormat(); }
