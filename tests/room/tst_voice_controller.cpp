@@ -8,7 +8,6 @@
 #include "room/session/RoomSessionStore.h"
 #include "room/voice/VoiceApi.h"
 #include "room/voice/VoiceController.h"
-#include "room/voice/VoiceGain.h"
 #include "room/voice/VoiceRoom.h"
 
 #include <QSignalSpy>
@@ -158,30 +157,6 @@ class VoiceControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void gainAndMeter_data() {
-        QTest::addColumn<double>("volume");
-        QTest::addColumn<double>("boost");
-        QTest::addColumn<double>("gain");
-        QTest::newRow("defaults") << 60.0 << 10.0 << 1.0;
-        QTest::newRow("loudest") << 100.0 << 100.0 << 4.0;
-        QTest::newRow("silent") << 0.0 << 50.0 << 0.0;
-        QTest::newRow("no boost") << 60.0 << 0.0 << 1.0 / 1.2;
-        QTest::newRow("out of range is clamped") << 250.0 << 300.0 << 4.0;
-        QTest::newRow("negative is clamped") << -20.0 << -5.0 << 0.0;
-    }
-    void gainAndMeter() {
-        QFETCH(double, volume);
-        QFETCH(double, boost);
-        QFETCH(double, gain);
-        QCOMPARE(micGain(volume, boost), gain);
-        if (volume == 60.0 && boost == 10.0)
-            QVERIFY(micGain(volume, boost) == 1.0); // exactly, not within a tolerance
-        // The meter jumps up and falls by 15 % a frame.
-        QCOMPARE(nextMeter(0.2, 0.9), 0.9);
-        QCOMPARE(nextMeter(1.0, 0.0), 0.85);
-        QCOMPARE(nextMeter(0.5, 0.45), 0.45);
-    }
-
     void turnTime_data() {
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QString>("text");

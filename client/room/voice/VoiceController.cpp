@@ -5,10 +5,10 @@
 #include "foundation/errors/ToastQueue.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/timing/Clock.h"
+#include "media/audio/AudioDsp.h"
 #include "room/personal/PersonalSettingsStore.h"
 #include "room/session/RoomSessionStore.h"
 #include "room/voice/VoiceApi.h"
-#include "room/voice/VoiceGain.h"
 #include "room/voice/VoiceRoom.h"
 
 #include <algorithm>
@@ -211,7 +211,7 @@ void VoiceController::applyGain() {
     if (!m_client)
         return;
     const PersonalSettings& s = m_context.personal.settings();
-    m_client->setMicGain(micGain(s.micVolume, s.micBoost));
+    m_client->setMicGain(media::micGain(s.micVolume, s.micBoost));
 }
 
 void VoiceController::applySpeaker() {
@@ -361,7 +361,7 @@ void VoiceController::updateTurn() {
     } else if (!on && m_turnStart) {
         m_turnStart.reset();
         m_turnTick.reset();
-        m_meter = 0.0;
+        m_meter = {};
         emit meterChanged();
         emit turnChanged();
     }
@@ -414,11 +414,9 @@ QString VoiceController::turnTime(qint64 ms) {
 double VoiceController::micLevel() const { return m_client ? m_client->micLevel() : 0.0; }
 
 void VoiceController::advanceMeter() {
-    const double next = nextMeter(m_meter, micLevel());
-    if (next == m_meter)
-        return;
-    m_meter = next;
-    emit meterChanged();
+    const double before = m_meter.shown;
+    if (m_meter.advance(micLevel()) != before)
+        emit meterChanged();
 }
 
 // ---- the end of a chat mute

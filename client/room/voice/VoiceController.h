@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/timing/Timer.h"
+#include "media/audio/AudioDsp.h"
 #include "media/voice/VoiceClient.h"
 
 #include <QObject>
@@ -103,7 +104,7 @@ public:
     QString turnText() const;
     QString turnTooltip() const;
     bool turnEnding() const;
-    double meter() const { return m_meter; }
+    double meter() const { return m_meter.shown; }
     QStringList speakingIds() const;
     /// The same as a set, empty without a connection.
     QSet<QString> snapshotSpeaking() const { return m_snapshot ? m_snapshot->speakingIds : QSet<QString>(); }
@@ -189,7 +190,7 @@ private:
     Timer m_muteOver;
     Timer m_muteEnd;
     std::optional<qint64> m_muteEndFor;
-    double m_meter = 0.0;
+    media::LevelDisplay m_meter;
     MicState m_lastMic = MicState::Connecting;
 };
 
