@@ -45,9 +45,10 @@ private:
         std::vector<std::int16_t> samples(AudioFormat::frameSamples);
         while (m_sent + AudioFormat::frameSamples <= due) {
             for (std::size_t i = 0; i < samples.size(); ++i) {
-                const double t = static_cast<double>(m_sent + static_cast<qint64>(i)) / AudioFormat::sampleRate;
-                samples[i] = static_cast<std::int16_t>(
-                    std::lround(32767.0 * m_amplitude * m_gain * std::sin(2 * std::numbers::pi * m_frequency * t)));
+                const double t =
+                    static_cast<double>(m_sent + static_cast<qint64>(i)) / AudioFormat::sampleRate;
+                samples[i] = static_cast<std::int16_t>(std::lround(
+                    32767.0 * m_amplitude * m_gain * std::sin(2 * std::numbers::pi * m_frequency * t)));
             }
             m_sent += AudioFormat::frameSamples;
             emit frame(samples);

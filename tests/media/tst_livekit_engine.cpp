@@ -32,8 +32,8 @@ struct Peer {
 
 Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server, const QString& identity,
                          bool canSpeak) {
-    return QCoro::waitFor(
-        peer.client.connectTo(server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak), RoomOptions{}));
+    return QCoro::waitFor(peer.client.connectTo(
+        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak), RoomOptions{}));
 }
 
 Result<void> setMicrophone(Peer& peer, bool on) {
@@ -41,7 +41,8 @@ Result<void> setMicrophone(Peer& peer, bool on) {
 }
 
 QString describe(const Result<void>& result) {
-    return result ? QStringLiteral("ok") : result.error().message + QStringLiteral(" / ") + result.error().cause;
+    return result ? QStringLiteral("ok")
+                  : result.error().message + QStringLiteral(" / ") + result.error().cause;
 }
 
 } // namespace
@@ -57,7 +58,8 @@ private slots:
         QTest::addColumn<bool>("canSpeak");
         QTest::addColumn<bool>("canUseCamera");
         QTest::newRow("no record") << false << true << QList<int>{} << false << false;
-        QTest::newRow("may not publish, sources listed") << true << false << QList<int>{2, 1} << false << false;
+        QTest::newRow("may not publish, sources listed")
+            << true << false << QList<int>{2, 1} << false << false;
         QTest::newRow("microphone only") << true << true << QList<int>{2} << true << false;
         QTest::newRow("camera only") << true << true << QList<int>{1} << false << true;
         QTest::newRow("both") << true << true << QList<int>{1, 2} << true << true;
@@ -86,7 +88,8 @@ private slots:
         notALibrary.write("not a shared library");
         notALibrary.flush();
         const auto loaded = tarnwick::media::livekit::FfiLibrary::load(
-            {QStringLiteral("/nonexistent/") + tarnwick::media::livekit::FfiLibrary::fileName(), notALibrary.fileName()});
+            {QStringLiteral("/nonexistent/") + tarnwick::media::livekit::FfiLibrary::fileName(),
+             notALibrary.fileName()});
         QVERIFY(!loaded);
         QCOMPARE(loaded.error().kind, ErrorKind::Native);
         QCOMPARE(loaded.error().code, QStringLiteral("MEDIA_ENGINE_MISSING"));
@@ -109,8 +112,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bJoined.count(), 1, kMediaWaitMs);
         QCOMPARE(bJoined.at(0).at(0).toString(), QStringLiteral("b"));
 
-        connect(&b.client, &MediaClient::trackPublished, &b.client,
-                [&b](const RemoteTrack& track) { b.client.setSubscribed(track.participantId, track.trackSid, true); });
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+        });
         QSignalSpy published(&b.client, &MediaClient::trackPublished);
         QSignalSpy subscribed(&b.client, &MediaClient::trackSubscribed);
         QSignalSpy speakers(&b.client, &MediaClient::activeSpeakersChanged);
@@ -140,14 +144,17 @@ private slots:
         double strongestOther = 0;
         for (const double other : {220.0, 330.0, 550.0, 660.0, 880.0, 1000.0, 1320.0, 2000.0})
             strongestOther = std::max(strongestOther, media::test::goertzelPower(lastSecond, other));
+        qInfo("440 Hz power %.1f, strongest other %.4f", tone, strongestOther);
         QVERIFY2(tone > 100 * strongestOther,
                  qPrintable(QStringLiteral("440 Hz %1, strongest other %2").arg(tone).arg(strongestOther)));
         QCOMPARE(a.output.sampleCount(QStringLiteral("b")), 0u);
 
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(speakers.begin(), speakers.end(),
-                        [](const QList<QVariant>& args) { return args.at(0).toStringList().contains(QStringLiteral("a")); }),
-            kMediaWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(speakers.begin(), speakers.end(),
+                                             [](const QList<QVariant>& args) {
+                                                 return args.at(0).toStringList().contains(
+                                                     QStringLiteral("a"));
+                                             }),
+                                 kMediaWaitMs);
 
         b.client.setParticipantVolume(QStringLiteral("a"), 0.25);
         QCOMPARE(b.output.volume(QStringLiteral("a")), 0.25);
@@ -228,8 +235,10 @@ private slots:
     void disconnectReasons_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<DisconnectReason>("reason");
-        QTest::newRow("the same identity joins again") << QStringLiteral("duplicate") << DisconnectReason::DuplicateIdentity;
-        QTest::newRow("removed by the server") << QStringLiteral("removed") << DisconnectReason::ParticipantRemoved;
+        QTest::newRow("the same identity joins again")
+            << QStringLiteral("duplicate") << DisconnectReason::DuplicateIdentity;
+        QTest::newRow("removed by the server")
+            << QStringLiteral("removed") << DisconnectReason::ParticipantRemoved;
         QTest::newRow("left by itself") << QStringLiteral("left") << DisconnectReason::ClientInitiated;
     }
     void disconnectReasons() {

@@ -69,7 +69,8 @@ public:
                                    .arg(udpPort);
         // The server reads these as flags too; only our configuration counts.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto* name : {"LIVEKIT_KEYS", "LIVEKIT_CONFIG", "NODE_IP", "UDP_PORT", "LIVEKIT_CONFIG_FILE"})
+        for (const auto* name :
+             {"LIVEKIT_KEYS", "LIVEKIT_CONFIG", "NODE_IP", "UDP_PORT", "LIVEKIT_CONFIG_FILE"})
             environment.remove(QString::fromLatin1(name));
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(binary());
@@ -105,15 +106,24 @@ public:
     LiveKitServer(const LiveKitServer&) = delete;
     LiveKitServer& operator=(const LiveKitServer&) = delete;
 
-    bool ready() const { return m_ready; }
+    bool ready() const {
+        return m_ready;
+    }
     /// Why it is not ready.
-    const QString& problem() const { return m_problem; }
+    const QString& problem() const {
+        return m_problem;
+    }
     /// The address clients connect to.
-    QString url() const { return m_server.url; }
-    const devservice::MediaServer& server() const { return m_server; }
+    QString url() const {
+        return m_server.url;
+    }
+    const devservice::MediaServer& server() const {
+        return m_server;
+    }
 
     /// A participant's token for `room`, valid for an hour.
-    QString token(const QString& room, const QString& identity, bool canSpeak, bool canUseCamera = false) const {
+    QString token(const QString& room, const QString& identity, bool canSpeak,
+                  bool canUseCamera = false) const {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         return devservice::mediaAccessToken(m_server, {.roomName = room,
                                                        .identity = identity,
@@ -168,20 +178,23 @@ private:
                                  {QStringLiteral("sub"), QStringLiteral("test-admin")},
                                  {QStringLiteral("nbf"), now - 10},
                                  {QStringLiteral("exp"), now + 600},
-                                 {QStringLiteral("video"),
-                                  QJsonObject{{QStringLiteral("roomAdmin"), true}, {QStringLiteral("room"), room}}}};
+                                 {QStringLiteral("video"), QJsonObject{{QStringLiteral("roomAdmin"), true},
+                                                                       {QStringLiteral("room"), room}}}};
         const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
-        const QByteArray input = header + '.' + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+        const QByteArray input =
+            header + '.' + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
         return QString::fromLatin1(input + '.' +
-                                   base64Url(QMessageAuthenticationCode::hash(input, m_server.apiSecret.toUtf8(),
-                                                                              QCryptographicHash::Sha256)));
+                                   base64Url(QMessageAuthenticationCode::hash(
+                                       input, m_server.apiSecret.toUtf8(), QCryptographicHash::Sha256)));
     }
 
     int twirp(const QString& room, const QString& method, const QJsonObject& body) {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/twirp/livekit.RoomService/%2").arg(m_port).arg(method)));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/twirp/livekit.RoomService/%2").arg(m_port).arg(method)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("Authorization", "Bearer " + adminToken(room).toLatin1());
-        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        std::unique_ptr<QNetworkReply> reply(
+            m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
         return finish(*reply);
     }
 
@@ -212,9 +225,9 @@ private:
 
 /// Skips the test when no server binary exists; fails it when one exists but does not start.
 #define TARNWICK_START_LIVEKIT_SERVER(server)                                                                \
-    if (!tarnwick::test::LiveKitServer::available())                                                        \
+    if (!tarnwick::test::LiveKitServer::available())                                                         \
         QSKIP(qPrintable(QStringLiteral("no LiveKit server at '%1': set TARNWICK_LIVEKIT_SERVER or run "     \
                                         "`source scripts/lib.sh; ensure_livekit_server`")                    \
                              .arg(tarnwick::test::LiveKitServer::binary())));                                \
-    tarnwick::test::LiveKitServer server;                                                                   \
+    tarnwick::test::LiveKitServer server;                                                                    \
     QVERIFY2(server.ready(), qPrintable(server.problem()))

@@ -101,7 +101,8 @@ public:
     /// The tracks other participants publish now.
     virtual QList<RemoteTrack> remoteTracks() const = 0;
     virtual void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) = 0;
-    virtual void setVideoQuality(const QString& participantId, const QString& trackSid, VideoQuality quality) = 0;
+    virtual void setVideoQuality(const QString& participantId, const QString& trackSid,
+                                 VideoQuality quality) = 0;
     /// Who may receive the local participant's tracks: everyone, or only the listed participants.
     virtual void setTrackSubscriptionPermissions(bool allParticipants, const QStringList& allowed) = 0;
 

@@ -5,11 +5,10 @@
 #include "foundation/logging/Logger.h"
 #include "media/livekit/FfiLibrary.h"
 
-#include <Version.h>
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <Version.h>
 #include <atomic>
 #include <ffi.pb.h>
 #include <mutex>
@@ -74,7 +73,8 @@ struct FfiClient::State {
 };
 
 FfiClient::FfiClient()
-    : m_state(std::make_unique<State>()) {}
+    : m_state(std::make_unique<State>()) {
+}
 
 FfiClient::~FfiClient() = default;
 
@@ -118,11 +118,10 @@ Result<proto::FfiResponse> FfiClient::request(const proto::FfiRequest& request) 
     const std::uint64_t owner = m_state->library->functions().request(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &answer, &answerSize);
     if (owner == 0)
-        return std::unexpected(engineError(QStringLiteral("request %1 refused")
-                                               .arg(QString::fromStdString(std::string(
-                                                   request.GetDescriptor()
-                                                       ->FindOneofByName("message")
-                                                       ->name())))));
+        return std::unexpected(
+            engineError(QStringLiteral("request %1 refused")
+                            .arg(QString::fromStdString(
+                                std::string(request.GetDescriptor()->FindOneofByName("message")->name())))));
     proto::FfiResponse response;
     const bool parsed = response.ParsePartialFromArray(answer, static_cast<int>(answerSize));
     dropHandle(owner);
@@ -137,7 +136,9 @@ std::uint64_t FfiClient::newAsyncId() {
 
 AsyncResult<FfiClient::Answer> FfiClient::callback(std::uint64_t asyncId) {
     Deferred<Answer> answer;
-    m_state->waiters[asyncId] = [answer](const Event& event) { answer.settle(Answer{event}); };
+    m_state->waiters[asyncId] = [answer](const Event& event) {
+        answer.settle(Answer{event});
+    };
     return answer.result();
 }
 
@@ -189,7 +190,8 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t size) {
         dropHandle(frame.handle().id());
         return;
     }
-    QMetaObject::invokeMethod(client, [client, event] { client->dispatch(event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client, event] { client->dispatch(event); }, Qt::QueuedConnection);
 }
 
 void FfiClient::dispatch(const Event& event) {

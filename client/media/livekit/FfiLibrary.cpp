@@ -44,9 +44,11 @@ Result<std::unique_ptr<FfiLibrary>> FfiLibrary::load(const QStringList& paths) {
             continue;
         }
         auto& f = library->m_functions;
-        f.initialize = reinterpret_cast<decltype(f.initialize)>(library->m_library.resolve("livekit_ffi_initialize"));
+        f.initialize =
+            reinterpret_cast<decltype(f.initialize)>(library->m_library.resolve("livekit_ffi_initialize"));
         f.request = reinterpret_cast<decltype(f.request)>(library->m_library.resolve("livekit_ffi_request"));
-        f.dropHandle = reinterpret_cast<decltype(f.dropHandle)>(library->m_library.resolve("livekit_ffi_drop_handle"));
+        f.dropHandle =
+            reinterpret_cast<decltype(f.dropHandle)>(library->m_library.resolve("livekit_ffi_drop_handle"));
         f.dispose = reinterpret_cast<decltype(f.dispose)>(library->m_library.resolve("livekit_ffi_dispose"));
         if (!f.initialize || !f.request || !f.dropHandle || !f.dispose) {
             problems << path + QStringLiteral(": not the LiveKit engine (functions missing)");
@@ -57,8 +59,9 @@ Result<std::unique_ptr<FfiLibrary>> FfiLibrary::load(const QStringList& paths) {
     }
     AppError error = AppError::make(ErrorKind::Native, QStringLiteral("The voice engine is not installed."),
                                     QStringLiteral("MEDIA_ENGINE_MISSING"));
-    error.cause = QStringLiteral("%1 not loaded: %2")
-                      .arg(fileName(), problems.isEmpty() ? QStringLiteral("no place to look") : problems.join(u"; "));
+    error.cause =
+        QStringLiteral("%1 not loaded: %2")
+            .arg(fileName(), problems.isEmpty() ? QStringLiteral("no place to look") : problems.join(u"; "));
     return std::unexpected(error);
 }
 

@@ -15,7 +15,8 @@ namespace tarnwick::media::livekit {
 /// only two of these, so they are declared here.
 struct FfiFunctions {
     using Callback = void (*)(const std::uint8_t* data, std::size_t size);
-    void (*initialize)(Callback callback, bool captureLogs, const char* sdk, const char* sdkVersion) = nullptr;
+    void (*initialize)(Callback callback, bool captureLogs, const char* sdk,
+                       const char* sdkVersion) = nullptr;
     std::uint64_t (*request)(const std::uint8_t* data, std::size_t size, const std::uint8_t** response,
                              std::size_t* responseSize) = nullptr;
     bool (*dropHandle)(std::uint64_t handle) = nullptr;

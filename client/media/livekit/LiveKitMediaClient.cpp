@@ -66,7 +66,8 @@ LiveKitMediaClient::~LiveKitMediaClient() {
 
 AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, RoomOptions options) {
     if (m_room || m_connecting)
-        co_return std::unexpected(failure(ErrorKind::Conflict, QStringLiteral("Already connected to the voice server."),
+        co_return std::unexpected(failure(ErrorKind::Conflict,
+                                          QStringLiteral("Already connected to the voice server."),
                                           QStringLiteral("MEDIA_ALREADY_CONNECTED")));
     auto ffi = FfiClient::instance();
     if (!ffi)
@@ -108,7 +109,8 @@ AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, Room
     const auto& callback = (*event)->connect();
     if (callback.has_error() || !callback.has_result()) {
         log().warn(QStringLiteral("could not connect: %1").arg(text(callback.error())));
-        co_return std::unexpected(failure(ErrorKind::Network, QStringLiteral("Could not connect to the voice server."),
+        co_return std::unexpected(failure(ErrorKind::Network,
+                                          QStringLiteral("Could not connect to the voice server."),
                                           QStringLiteral("MEDIA_CONNECT_FAILED"), callback.error()));
     }
     const auto& result = callback.result();
@@ -226,7 +228,8 @@ void LiveKitMediaClient::addPublication(const QString& identity, const proto::Ow
     emit trackPublished(track);
 }
 
-LiveKitMediaClient::Publication* LiveKitMediaClient::findPublication(const QString& identity, const QString& sid) {
+LiveKitMediaClient::Publication* LiveKitMediaClient::findPublication(const QString& identity,
+                                                                     const QString& sid) {
     const auto participant = m_participants.find(identity);
     if (participant == m_participants.end())
         return nullptr;
@@ -443,7 +446,8 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
                 QPointer self(this);
                 const auto event = co_await std::move(answer);
                 if (event && (*event)->unpublish_track().has_error())
-                    log().warn(QStringLiteral("unpublish: %1").arg(text((*event)->unpublish_track().error())));
+                    log().warn(
+                        QStringLiteral("unpublish: %1").arg(text((*event)->unpublish_track().error())));
                 if (!self)
                     co_return {};
             } else {
@@ -460,7 +464,8 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
         co_return {};
     // The server never answers a publish it refuses, so nothing is asked without the right to.
     if (!m_permissions || !m_permissions->canSpeak)
-        co_return std::unexpected(failure(ErrorKind::Forbidden, QStringLiteral("You may not speak in this room."),
+        co_return std::unexpected(failure(ErrorKind::Forbidden,
+                                          QStringLiteral("You may not speak in this room."),
                                           QStringLiteral("MEDIA_NOT_ALLOWED")));
     if (auto started = m_input.start(deviceId); !started)
         co_return std::unexpected(started.error());
@@ -481,9 +486,10 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
     auto madeSource = m_ffi->request(sourceRequest);
     if (!madeSource || !madeSource->has_new_audio_source()) {
         m_input.stop();
-        co_return std::unexpected(madeSource ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
-                                                       QStringLiteral("MEDIA_ENGINE_FAILED"))
-                                             : madeSource.error());
+        co_return std::unexpected(madeSource
+                                      ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                      : madeSource.error());
     }
     mic->source = FfiHandle(madeSource->new_audio_source().source().handle().id());
 
@@ -494,9 +500,10 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
     auto madeTrack = m_ffi->request(trackRequest);
     if (!madeTrack || !madeTrack->has_create_audio_track()) {
         m_input.stop();
-        co_return std::unexpected(madeTrack ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
-                                                      QStringLiteral("MEDIA_ENGINE_FAILED"))
-                                            : madeTrack.error());
+        co_return std::unexpected(madeTrack
+                                      ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                      : madeTrack.error());
     }
     mic->track = FfiHandle(madeTrack->create_audio_track().track().handle().id());
 
@@ -527,7 +534,8 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
     if (published.has_error() || !published.has_publication()) {
         m_input.stop();
         log().warn(QStringLiteral("could not publish the microphone: %1").arg(text(published.error())));
-        co_return std::unexpected(failure(ErrorKind::Server, QStringLiteral("Could not send your microphone."),
+        co_return std::unexpected(failure(ErrorKind::Server,
+                                          QStringLiteral("Could not send your microphone."),
                                           QStringLiteral("MEDIA_PUBLISH_FAILED"), published.error()));
     }
     mic->publication = FfiHandle(published.publication().handle().id());
@@ -535,7 +543,8 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
     // The room may have ended, or the right to speak gone, while the server answered.
     if (!m_room || !m_permissions || !m_permissions->canSpeak) {
         m_input.stop();
-        co_return std::unexpected(m_room ? failure(ErrorKind::Forbidden, QStringLiteral("You may not speak in this room."),
+        co_return std::unexpected(m_room ? failure(ErrorKind::Forbidden,
+                                                   QStringLiteral("You may not speak in this room."),
                                                    QStringLiteral("MEDIA_NOT_ALLOWED"))
                                          : notConnected());
     }
@@ -575,8 +584,10 @@ void LiveKitMediaClient::captureNext() {
         process->set_size(static_cast<std::uint32_t>(frame.size() * sizeof(std::int16_t)));
         process->set_sample_rate(kSampleRate);
         process->set_num_channels(kChannels);
-        if (auto processed = m_ffi->request(request); processed && processed->apm_process_stream().has_error())
-            log().warn(QStringLiteral("audio processing: %1").arg(text(processed->apm_process_stream().error())));
+        if (auto processed = m_ffi->request(request);
+            processed && processed->apm_process_stream().has_error())
+            log().warn(
+                QStringLiteral("audio processing: %1").arg(text(processed->apm_process_stream().error())));
     }
     proto::FfiRequest request;
     auto* capture = request.mutable_capture_audio_frame();
@@ -616,8 +627,10 @@ void LiveKitMediaClient::playedFrame(std::span<const std::int16_t> samples) {
     reverse->set_size(static_cast<std::uint32_t>(frame.size() * sizeof(std::int16_t)));
     reverse->set_sample_rate(kSampleRate);
     reverse->set_num_channels(kChannels);
-    if (auto processed = m_ffi->request(request); processed && processed->apm_process_reverse_stream().has_error())
-        log().debug(QStringLiteral("echo reference: %1").arg(text(processed->apm_process_reverse_stream().error())));
+    if (auto processed = m_ffi->request(request);
+        processed && processed->apm_process_reverse_stream().has_error())
+        log().debug(
+            QStringLiteral("echo reference: %1").arg(text(processed->apm_process_reverse_stream().error())));
 }
 
 AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId) {
@@ -688,7 +701,8 @@ QList<RemoteTrack> LiveKitMediaClient::remoteTracks() const {
     return tracks;
 }
 
-void LiveKitMediaClient::setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) {
+void LiveKitMediaClient::setSubscribed(const QString& participantId, const QString& trackSid,
+                                       bool subscribed) {
     auto* publication = findPublication(participantId, trackSid);
     if (!publication || !m_ffi)
         return;
@@ -700,7 +714,8 @@ void LiveKitMediaClient::setSubscribed(const QString& participantId, const QStri
         log().warn(QStringLiteral("subscription to %1 unchanged: %2").arg(trackSid, sent.error().cause));
 }
 
-void LiveKitMediaClient::setVideoQuality(const QString& participantId, const QString& trackSid, VideoQuality quality) {
+void LiveKitMediaClient::setVideoQuality(const QString& participantId, const QString& trackSid,
+                                         VideoQuality quality) {
     auto* publication = findPublication(participantId, trackSid);
     if (!publication || !m_ffi)
         return;

@@ -6,10 +6,10 @@
 #include "media/livekit/FfiClient.h"
 
 #include <QHash>
-#include <map>
 #include <QPointer>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -46,7 +46,8 @@ public:
 
     QList<RemoteTrack> remoteTracks() const override;
     void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) override;
-    void setVideoQuality(const QString& participantId, const QString& trackSid, VideoQuality quality) override;
+    void setVideoQuality(const QString& participantId, const QString& trackSid,
+                         VideoQuality quality) override;
     void setTrackSubscriptionPermissions(bool allParticipants, const QStringList& allowed) override;
 
     std::optional<MediaPermissions> localPermissions() const override { return m_permissions; }
