@@ -2,8 +2,10 @@
 #pragma once
 
 #include "media/audio/AudioPorts.h"
+#include "media/video/VideoPorts.h"
 
 #include <QElapsedTimer>
+#include <QColor>
 #include <QHash>
 #include <QTimer>
 #include <cmath>
@@ -110,6 +112,42 @@ private:
     QHash<QString, double> m_volumes;
     QStringList m_removed;
     bool m_running = false;
+};
+
+/// A camera that films one colour, at the asked size and rate.
+class GeneratedCamera final : public VideoInput {
+public:
+    explicit GeneratedCamera(QColor colour)
+        : m_colour(colour) {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { emit frame(m_frame); });
+    }
+
+    Result<void> start(const QString& deviceId, CaptureFormat format) override {
+        m_device = deviceId;
+        m_frame = QVideoFrame(QVideoFrameFormat(format.resolution, QVideoFrameFormat::Format_RGBA8888));
+        if (!m_frame.map(QVideoFrame::WriteOnly))
+            return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("no picture")));
+        for (int y = 0; y < format.resolution.height(); ++y) {
+            auto* line = m_frame.bits(0) + y * m_frame.bytesPerLine(0);
+            for (int x = 0; x < format.resolution.width(); ++x) {
+                line[4 * x] = static_cast<uchar>(m_colour.red());
+                line[4 * x + 1] = static_cast<uchar>(m_colour.green());
+                line[4 * x + 2] = static_cast<uchar>(m_colour.blue());
+                line[4 * x + 3] = 255;
+            }
+        }
+        m_frame.unmap();
+        m_timer.start(1000 / format.frameRate);
+        return {};
+    }
+    void stop() override { m_timer.stop(); }
+    bool running() const override { return m_timer.isActive(); }
+
+private:
+    QColor m_colour;
+    QString m_device;
+    QVideoFrame m_frame;
+    QTimer m_timer;
 };
 
 /// The power of one frequency in the samples (Goertzel's filter).

@@ -9,11 +9,13 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QVideoSink>
 #include <ffi.pb.h>
 
 using namespace tarnwick;
 using namespace tarnwick::media;
 using tarnwick::media::test::CollectingOutput;
+using tarnwick::media::test::GeneratedCamera;
 using tarnwick::media::test::ToneInput;
 
 namespace {
@@ -24,16 +26,19 @@ constexpr auto kRoom = "engine-room";
 constexpr double kTone = 440.0;
 
 // One participant: a microphone hearing a tone, a speaker that keeps what it would play, the engine.
+const QColor kFilmed(200, 40, 120);
+
 struct Peer {
     ToneInput input{kTone};
     CollectingOutput output;
-    tarnwick::media::livekit::LiveKitMediaClient client{input, output};
+    GeneratedCamera camera{kFilmed};
+    tarnwick::media::livekit::LiveKitMediaClient client{input, output, &camera};
 };
 
 Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server, const QString& identity,
-                         bool canSpeak) {
+                         bool canSpeak, bool canUseCamera = false) {
     return QCoro::waitFor(peer.client.connectTo(
-        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak), RoomOptions{}));
+        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera), RoomOptions{}));
 }
 
 Result<void> setMicrophone(Peer& peer, bool on) {
@@ -194,6 +199,92 @@ private slots:
         QCOMPARE(b.client.remoteTracks(), QList<RemoteTrack>{track});
     }
 
+    // The owner's per-viewer permissions decide who receives its tracks.
+    void onlyAllowedParticipantsReceive() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer allowed;
+        Peer other;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(allowed, server, QStringLiteral("allowed"), false));
+        QVERIFY(connectPeer(other, server, QStringLiteral("other"), false));
+        for (Peer* listener : {&allowed, &other})
+            connect(&listener->client, &MediaClient::trackPublished, &listener->client,
+                    [listener](const RemoteTrack& track) {
+                        listener->client.setSubscribed(track.participantId, track.trackSid, true);
+                    });
+        a.client.setTrackSubscriptionPermissions(false, {QStringLiteral("allowed")});
+        QVERIFY(setMicrophone(a, true));
+
+        QTRY_VERIFY_WITH_TIMEOUT(allowed.output.sampleCount(QStringLiteral("a")) >= AudioFormat::sampleRate,
+                                 kMediaWaitMs);
+        QCOMPARE(other.output.sampleCount(QStringLiteral("a")), 0u);
+        QCOMPARE(other.client.remoteTracks().size(), 1);
+        QVERIFY(!other.client.remoteTracks().at(0).subscribed);
+
+        // Allowing everyone lets the other one receive too.
+        a.client.setTrackSubscriptionPermissions(true, {});
+        QTRY_VERIFY_WITH_TIMEOUT(other.output.sampleCount(QStringLiteral("a")) > 0, kMediaWaitMs);
+    }
+
+    // A films a colour; B, watching, sees it; A sees its own picture.
+    void cameraReachesAWatcher() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer b;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false, true));
+        QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
+        connect(&b.client, &MediaClient::trackPublished, &b.client,
+                [&b](const RemoteTrack& track) { b.client.setSubscribed(track.participantId, track.trackSid, true); });
+        QVideoSink watched;
+        QVideoSink own;
+        b.client.attachVideo(QStringLiteral("a"), &watched);
+        a.client.attachVideo(QStringLiteral("a"), &own);
+        QSignalSpy pictures(&watched, &QVideoSink::videoFrameChanged);
+        QSignalSpy ownPictures(&own, &QVideoSink::videoFrameChanged);
+        QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
+
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        QVERIFY2(on, qPrintable(describe(on)));
+        QVERIFY(a.client.cameraEnabled());
+        QVERIFY(a.camera.running());
+        QCOMPARE(localPublished.at(0).at(0).value<TrackSource>(), TrackSource::Camera);
+
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 5, kMediaWaitMs);
+        QVERIFY(ownPictures.count() > 0);
+        QCOMPARE(b.client.remoteTracks().at(0).source, TrackSource::Camera);
+        const QVideoFrame picture = watched.videoFrame();
+        QVERIFY(picture.isValid());
+        // Whatever layer the server sends, it is the 16:9 picture in the filmed colour.
+        QCOMPARE(picture.width() * 9, picture.height() * 16);
+        const QColor seen = picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2);
+        qInfo("received %dx%d, colour %s", picture.width(), picture.height(), qPrintable(seen.name()));
+        QVERIFY2(std::abs(seen.red() - kFilmed.red()) < 16 && std::abs(seen.green() - kFilmed.green()) < 16 &&
+                     std::abs(seen.blue() - kFilmed.blue()) < 16,
+                 qPrintable(seen.name()));
+
+        b.client.setVideoQuality(QStringLiteral("a"), b.client.remoteTracks().at(0).trackSid, VideoQuality::Low);
+        b.client.detachVideo(QStringLiteral("a"), &watched);
+        QVERIFY(!watched.videoFrame().isValid());
+
+        QSignalSpy unpublished(&b.client, &MediaClient::trackUnpublished);
+        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, QString())));
+        QVERIFY(!a.client.cameraEnabled());
+        QVERIFY(!a.camera.running());
+        QTRY_COMPARE_WITH_TIMEOUT(unpublished.count(), 1, kMediaWaitMs);
+    }
+
+    void cameraWithoutPermissionDoesNothing() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true, false));
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        QVERIFY(!on);
+        QCOMPARE(on.error().kind, ErrorKind::Forbidden);
+        QVERIFY(!a.client.cameraEnabled());
+        QVERIFY(!a.camera.running());
+    }
+
     void speakingWithoutPermissionDoesNothing() {
         TARNWICK_START_LIVEKIT_SERVER(server);
         Peer a;
@@ -214,14 +305,19 @@ private slots:
     void permissionChangesReachTheParticipant() {
         TARNWICK_START_LIVEKIT_SERVER(server);
         Peer a;
+        Peer listener;
         QVERIFY(connectPeer(a, server, QStringLiteral("a"), false));
+        QVERIFY(connectPeer(listener, server, QStringLiteral("listener"), false));
         QSignalSpy changed(&a.client, &MediaClient::localPermissionsChanged);
+        QSignalSpy heardOf(&listener.client, &MediaClient::trackPublished);
+        QSignalSpy lost(&listener.client, &MediaClient::trackUnpublished);
 
         QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kMediaWaitMs);
         QCOMPARE(a.client.localPermissions(), (MediaPermissions{.canSpeak = true, .canUseCamera = false}));
         const auto on = setMicrophone(a, true);
         QVERIFY2(on, qPrintable(describe(on)));
+        QTRY_COMPARE_WITH_TIMEOUT(heardOf.count(), 1, kMediaWaitMs);
 
         QSignalSpy localUnpublished(&a.client, &MediaClient::localTrackUnpublished);
         QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), false));
@@ -230,6 +326,16 @@ private slots:
         QVERIFY(!a.client.microphoneEnabled());
         QVERIFY(!a.input.running());
         QCOMPARE(localUnpublished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kMediaWaitMs);
+
+        // Given back, the microphone is published anew and heard of again.
+        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, kMediaWaitMs);
+        const auto again = setMicrophone(a, true);
+        QVERIFY2(again, qPrintable(describe(again)));
+        QVERIFY(a.client.microphoneEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(heardOf.count(), 2, kMediaWaitMs);
+        QCOMPARE(listener.client.remoteTracks().size(), 1);
     }
 
     void disconnectReasons_data() {
@@ -277,5 +383,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LiveKitEngineTest)
+QTEST_MAIN(LiveKitEngineTest)
 #include "tst_livekit_engine.moc"

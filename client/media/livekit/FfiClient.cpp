@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <Version.h>
 #include <atomic>
+#include <cstring>
 #include <ffi.pb.h>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ struct FfiClient::State {
     std::unordered_map<std::uint64_t, std::function<void(const Event&)>> waiters;
     std::mutex audioMutex;
     std::unordered_map<std::uint64_t, AudioSink> audioSinks;
+    std::mutex videoMutex;
+    std::unordered_map<std::uint64_t, VideoSink> videoSinks;
 };
 
 FfiClient::FfiClient()
@@ -108,6 +111,8 @@ void FfiClient::disposeAtExit() {
 }
 
 Result<proto::FfiResponse> FfiClient::request(const proto::FfiRequest& request) {
+    if (g_disposed)
+        return std::unexpected(engineError(QStringLiteral("the engine was shut down")));
     if (!request.IsInitialized())
         log().error(QStringLiteral("request without required fields: %1")
                         .arg(QString::fromStdString(request.InitializationErrorString())));
@@ -160,6 +165,16 @@ void FfiClient::removeAudioSink(std::uint64_t streamHandle) {
     m_state->audioSinks.erase(streamHandle);
 }
 
+void FfiClient::setVideoSink(std::uint64_t streamHandle, VideoSink sink) {
+    const std::lock_guard lock(m_state->videoMutex);
+    m_state->videoSinks[streamHandle] = std::move(sink);
+}
+
+void FfiClient::removeVideoSink(std::uint64_t streamHandle) {
+    const std::lock_guard lock(m_state->videoMutex);
+    m_state->videoSinks.erase(streamHandle);
+}
+
 void FfiClient::dropHandle(std::uint64_t id) {
     FfiClient* client = g_client.load();
     if (client && id != 0)
@@ -188,6 +203,32 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t size) {
             }
         }
         dropHandle(frame.handle().id());
+        return;
+    }
+    if (event->has_video_stream_event() && event->video_stream_event().has_frame_received()) {
+        const auto& stream = event->video_stream_event();
+        const auto& buffer = stream.frame_received().buffer();
+        const auto& info = buffer.info();
+        if (info.type() == proto::RGBA && info.data_ptr() != 0 && info.width() > 0 && info.height() > 0) {
+            const std::lock_guard lock(client->m_state->videoMutex);
+            const auto sink = client->m_state->videoSinks.find(stream.stream_handle());
+            if (sink != client->m_state->videoSinks.end()) {
+                // Copied out: the engine's buffer goes with its handle.
+                const QSize size(static_cast<int>(info.width()), static_cast<int>(info.height()));
+                QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_RGBA8888));
+                if (frame.map(QVideoFrame::WriteOnly)) {
+                    const auto* source = reinterpret_cast<const std::uint8_t*>(info.data_ptr());
+                    const std::size_t row = std::size_t{info.width()} * 4;
+                    const std::size_t sourceStride = info.stride() ? info.stride() : row;
+                    const auto stride = static_cast<std::size_t>(frame.bytesPerLine(0));
+                    for (std::size_t y = 0; y < info.height(); ++y)
+                        std::memcpy(frame.bits(0) + y * stride, source + y * sourceStride, row);
+                    frame.unmap();
+                    sink->second(frame);
+                }
+            }
+        }
+        dropHandle(buffer.handle().id());
         return;
     }
     QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #include "foundation/async/Task.h"
 
 #include <QObject>
+#include <QVideoFrame>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,10 @@ public:
     /// waits for a call in progress, so the sink is never called after.
     void setAudioSink(std::uint64_t streamHandle, AudioSink sink);
     void removeAudioSink(std::uint64_t streamHandle);
+    /// The same for the pictures of a received video stream (asked for as RGBA).
+    using VideoSink = std::function<void(const QVideoFrame& frame)>;
+    void setVideoSink(std::uint64_t streamHandle, VideoSink sink);
+    void removeVideoSink(std::uint64_t streamHandle);
 
     /// Drops a handle (FfiHandle does this itself).
     static void dropHandle(std::uint64_t id);

@@ -39,6 +39,34 @@ AppError notConnected() {
                    QStringLiteral("MEDIA_NOT_CONNECTED"));
 }
 
+// Asks the engine to leave a room, whose handle stays until the engine has closed it.
+void leaveRoom(FfiClient* ffi, FfiHandle room) {
+    proto::FfiRequest request;
+    auto* disconnect = request.mutable_disconnect();
+    disconnect->set_room_handle(room.id());
+    disconnect->set_reason(proto::CLIENT_INITIATED);
+    const std::uint64_t asyncId = ffi->newAsyncId();
+    disconnect->set_request_async_id(asyncId);
+    auto kept = std::make_shared<FfiHandle>(std::move(room));
+    ffi->onCallback(asyncId, [kept](const FfiClient::Event&) { kept->reset(); });
+    if (!ffi->request(request))
+        ffi->forgetCallback(asyncId);
+}
+
+// Asks the engine to unpublish a local track; `keep` holds its handles until the engine is done.
+void unpublishLater(FfiClient* ffi, std::uint64_t participant, const QString& sid, std::shared_ptr<void> keep) {
+    proto::FfiRequest request;
+    auto* unpublish = request.mutable_unpublish_track();
+    unpublish->set_local_participant_handle(participant);
+    unpublish->set_track_sid(sid.toStdString());
+    unpublish->set_stop_on_unpublish(true);
+    const std::uint64_t asyncId = ffi->newAsyncId();
+    unpublish->set_request_async_id(asyncId);
+    ffi->onCallback(asyncId, [keep](const FfiClient::Event&) {});
+    if (!ffi->request(request))
+        ffi->forgetCallback(asyncId);
+}
+
 AppError gone() {
     return AppError::make(ErrorKind::Canceled, QStringLiteral("The voice connection was closed."));
 }
@@ -49,12 +77,15 @@ QString text(const std::string& value) {
 
 } // namespace
 
-LiveKitMediaClient::LiveKitMediaClient(AudioInput& input, AudioOutput& output, QObject* parent)
+LiveKitMediaClient::LiveKitMediaClient(AudioInput& input, AudioOutput& output, VideoInput* camera, QObject* parent)
     : MediaClient(parent)
     , m_input(input)
-    , m_output(output) {
+    , m_output(output)
+    , m_cameraInput(camera) {
     connect(&m_input, &AudioInput::frame, this, &LiveKitMediaClient::sendMicrophoneFrame);
     connect(&m_output, &AudioOutput::played, this, &LiveKitMediaClient::playedFrame);
+    if (m_cameraInput)
+        connect(m_cameraInput, &VideoInput::frame, this, &LiveKitMediaClient::sendCameraFrame);
 }
 
 LiveKitMediaClient::~LiveKitMediaClient() {
@@ -103,29 +134,37 @@ AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, Room
     m_connecting = true;
     QPointer self(this);
     const auto event = co_await std::move(answer);
-    if (!self)
-        co_return std::unexpected(gone());
-    m_connecting = false;
     const auto& callback = (*event)->connect();
+    // Everything the answer hands over is ours to drop, whatever happens next.
+    FfiHandle room;
+    FfiHandle localParticipant;
+    std::vector<FfiHandle> present;
+    if (callback.has_result()) {
+        room = FfiHandle(callback.result().room().handle().id());
+        localParticipant = FfiHandle(callback.result().local_participant().handle().id());
+        for (const auto& participant : callback.result().participants()) {
+            present.emplace_back(participant.participant().handle().id());
+            for (const auto& publication : participant.publications())
+                present.emplace_back(publication.handle().id());
+        }
+    }
+    if (!self || (m_leaving && room)) {
+        // Gone, or told to leave, while connecting: the room is left at once.
+        if (room)
+            leaveRoom(*ffi, std::move(room));
+        if (self)
+            m_connecting = false;
+        co_return std::unexpected(gone());
+    }
+    m_connecting = false;
     if (callback.has_error() || !callback.has_result()) {
         log().warn(QStringLiteral("could not connect: %1").arg(text(callback.error())));
-        co_return std::unexpected(failure(ErrorKind::Network,
-                                          QStringLiteral("Could not connect to the voice server."),
+        co_return std::unexpected(failure(ErrorKind::Network, QStringLiteral("Could not connect to the voice server."),
                                           QStringLiteral("MEDIA_CONNECT_FAILED"), callback.error()));
     }
     const auto& result = callback.result();
-    m_room = FfiHandle(result.room().handle().id());
-    m_localParticipant = FfiHandle(result.local_participant().handle().id());
-    if (m_leaving) {
-        // disconnectFrom came while connecting.
-        disconnectFrom();
-        for (const auto& present : result.participants()) {
-            FfiHandle(present.participant().handle().id());
-            for (const auto& publication : present.publications())
-                FfiHandle(publication.handle().id());
-        }
-        co_return std::unexpected(gone());
-    }
+    m_room = std::move(room);
+    m_localParticipant = std::move(localParticipant);
     m_localIdentity = text(result.local_participant().info().identity());
     m_permissions = permissionsFrom(result.local_participant().info());
 
@@ -148,12 +187,13 @@ AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, Room
         emit audioPlaybackChanged();
     }
 
-    for (const auto& present : result.participants()) {
-        const QString identity = text(present.participant().info().identity());
-        m_participants[identity].handle = FfiHandle(present.participant().handle().id());
+    std::size_t next = 0;
+    for (const auto& participant : result.participants()) {
+        const QString identity = text(participant.participant().info().identity());
+        m_participants[identity].handle = std::move(present[next++]);
         emit participantConnected(identity);
-        for (const auto& publication : present.publications())
-            addPublication(identity, publication);
+        for (const auto& publication : participant.publications())
+            addPublication(identity, std::move(present[next++]), publication);
     }
 
     // The engine holds the room's events until we say we listen.
@@ -177,6 +217,7 @@ void LiveKitMediaClient::disconnectFrom() {
 
 void LiveKitMediaClient::closeRoom() {
     tearDownMicrophone();
+    tearDownCamera();
     for (auto& [identity, participant] : m_participants)
         for (auto& publication : participant.publications)
             stopReceiving(*publication);
@@ -191,19 +232,7 @@ void LiveKitMediaClient::closeRoom() {
         m_room.reset();
         return;
     }
-    proto::FfiRequest request;
-    auto* disconnect = request.mutable_disconnect();
-    disconnect->set_room_handle(m_room.id());
-    disconnect->set_reason(proto::CLIENT_INITIATED);
-    const std::uint64_t asyncId = m_ffi->newAsyncId();
-    disconnect->set_request_async_id(asyncId);
-    // The room's handle stays until the engine has closed it.
-    auto room = std::make_shared<FfiHandle>(std::move(m_room));
-    m_ffi->onCallback(asyncId, [room](const FfiClient::Event&) { room->reset(); });
-    if (!m_ffi->request(request)) {
-        m_ffi->forgetCallback(asyncId);
-        room->reset();
-    }
+    leaveRoom(m_ffi, std::move(m_room));
 }
 
 void LiveKitMediaClient::finish(DisconnectReason reason) {
@@ -213,9 +242,10 @@ void LiveKitMediaClient::finish(DisconnectReason reason) {
     emit disconnected(reason);
 }
 
-void LiveKitMediaClient::addPublication(const QString& identity, const proto::OwnedTrackPublication& owned) {
+void LiveKitMediaClient::addPublication(const QString& identity, FfiHandle handle,
+                                        const proto::OwnedTrackPublication& owned) {
     auto publication = std::make_unique<Publication>();
-    publication->handle = FfiHandle(owned.handle().id());
+    publication->handle = std::move(handle);
     const auto& info = owned.info();
     publication->kind = info.kind();
     publication->track = RemoteTrack{.participantId = identity,
@@ -257,7 +287,8 @@ void LiveKitMediaClient::onRoomEvent(const FfiClient::Event& event) {
         break;
     case E::kTrackPublished: {
         const auto& published = roomEvent.track_published();
-        addPublication(text(published.participant_identity()), published.publication());
+        addPublication(text(published.participant_identity()), FfiHandle(published.publication().handle().id()),
+                       published.publication());
         break;
     }
     case E::kTrackUnpublished: {
@@ -329,18 +360,26 @@ void LiveKitMediaClient::onRoomEvent(const FfiClient::Event& event) {
         setPermissions(permissionsFrom(changed.has_permission() ? &changed.permission() : nullptr));
         break;
     }
-    case E::kLocalTrackUnpublished:
-        // The server took our microphone away (the answer to our own unpublish finds none here).
-        if (m_mic && text(roomEvent.local_track_unpublished().publication_sid()) == m_mic->sid) {
+    case E::kLocalTrackUnpublished: {
+        // The server took a track away (the answer to our own unpublish finds none here).
+        const QString sid = text(roomEvent.local_track_unpublished().publication_sid());
+        if (m_mic && sid == m_mic->sid) {
             tearDownMicrophone();
             emit localTrackUnpublished(TrackSource::Microphone);
+        } else if (m_camera && sid == m_camera->sid) {
+            tearDownCamera();
+            emit localTrackUnpublished(TrackSource::Camera);
         }
         break;
+    }
     case E::kLocalTrackRepublished:
         // After a full reconnect the engine published it again under a new sid and handle.
         if (m_mic && text(roomEvent.local_track_republished().previous_sid()) == m_mic->sid) {
             m_mic->sid = text(roomEvent.local_track_republished().info().sid());
             m_mic->publication = FfiHandle(roomEvent.local_track_republished().publication_handle());
+        } else if (m_camera && text(roomEvent.local_track_republished().previous_sid()) == m_camera->sid) {
+            m_camera->sid = text(roomEvent.local_track_republished().info().sid());
+            m_camera->publication = FfiHandle(roomEvent.local_track_republished().publication_handle());
         } else {
             FfiHandle(roomEvent.local_track_republished().publication_handle());
         }
@@ -386,6 +425,24 @@ void LiveKitMediaClient::subscribed(const QString& identity, std::uint64_t track
         } else {
             log().warn(QStringLiteral("could not receive %1's sound").arg(identity));
         }
+    } else if (publication->kind == proto::KIND_VIDEO) {
+        proto::FfiRequest request;
+        auto* stream = request.mutable_new_video_stream();
+        stream->set_track_handle(publication->trackHandle.id());
+        stream->set_type(proto::VIDEO_STREAM_NATIVE);
+        stream->set_format(proto::RGBA);
+        stream->set_normalize_stride(true);
+        if (auto made = m_ffi->request(request); made && made->has_new_video_stream()) {
+            publication->stream = FfiHandle(made->new_video_stream().stream().handle().id());
+            // On the engine's thread; removing the sink before this goes keeps `this` valid here,
+            // and a queued call to an object that is gone is dropped.
+            m_ffi->setVideoSink(publication->stream.id(), [this, identity](const QVideoFrame& frame) {
+                QMetaObject::invokeMethod(
+                    this, [this, identity, frame] { showVideo(identity, frame); }, Qt::QueuedConnection);
+            });
+        } else {
+            log().warn(QStringLiteral("could not receive %1's camera").arg(identity));
+        }
     }
     publication->track.subscribed = true;
     emit trackSubscribed(publication->track);
@@ -393,9 +450,15 @@ void LiveKitMediaClient::subscribed(const QString& identity, std::uint64_t track
 
 void LiveKitMediaClient::stopReceiving(Publication& publication) {
     if (publication.stream) {
-        m_ffi->removeAudioSink(publication.stream.id());
-        publication.stream.reset();
-        m_output.remove(publication.track.participantId);
+        if (publication.kind == proto::KIND_AUDIO) {
+            m_ffi->removeAudioSink(publication.stream.id());
+            publication.stream.reset();
+            m_output.remove(publication.track.participantId);
+        } else {
+            m_ffi->removeVideoSink(publication.stream.id());
+            publication.stream.reset();
+            showVideo(publication.track.participantId, QVideoFrame());
+        }
     }
     publication.trackHandle.reset();
     publication.track.subscribed = false;
@@ -420,8 +483,12 @@ void LiveKitMediaClient::setPermissions(MediaPermissions permissions) {
     m_permissions = permissions;
     // The server removes a track whose source is no longer allowed without telling the engine.
     if (!permissions.canSpeak && m_mic) {
-        tearDownMicrophone();
+        tearDownMicrophone(true);
         emit localTrackUnpublished(TrackSource::Microphone);
+    }
+    if (!permissions.canUseCamera && m_camera) {
+        tearDownCamera(true);
+        emit localTrackUnpublished(TrackSource::Camera);
     }
     emit localPermissionsChanged();
 }
@@ -527,10 +594,12 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
     m_micStarting = true;
     QPointer self(this);
     const auto event = co_await std::move(answer);
+    const auto& published = (*event)->publish_track();
+    if (published.has_publication())
+        mic->publication = FfiHandle(published.publication().handle().id());
     if (!self)
         co_return std::unexpected(gone());
     m_micStarting = false;
-    const auto& published = (*event)->publish_track();
     if (published.has_error() || !published.has_publication()) {
         m_input.stop();
         log().warn(QStringLiteral("could not publish the microphone: %1").arg(text(published.error())));
@@ -538,7 +607,6 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
                                           QStringLiteral("Could not send your microphone."),
                                           QStringLiteral("MEDIA_PUBLISH_FAILED"), published.error()));
     }
-    mic->publication = FfiHandle(published.publication().handle().id());
     mic->sid = text(published.publication().info().sid());
     // The room may have ended, or the right to speak gone, while the server answered.
     if (!m_room || !m_permissions || !m_permissions->canSpeak) {
@@ -548,16 +616,36 @@ AsyncResult<void> LiveKitMediaClient::setMicrophoneEnabled(bool on, QString devi
                                                    QStringLiteral("MEDIA_NOT_ALLOWED"))
                                          : notConnected());
     }
+    mic->generation = ++m_micGenerations;
     m_mic = std::move(mic);
     emit localTrackPublished(TrackSource::Microphone);
     co_return {};
 }
 
-void LiveKitMediaClient::tearDownMicrophone() {
+void LiveKitMediaClient::tearDownMicrophone(bool unpublish) {
     if (!m_mic)
         return;
     m_input.stop();
-    m_mic.reset();
+    if (!unpublish || !m_room || !m_localParticipant) {
+        m_mic.reset();
+        return;
+    }
+    const QString sid = m_mic->sid;
+    unpublishLater(m_ffi, m_localParticipant.id(), sid, std::shared_ptr<Microphone>(std::move(m_mic)));
+}
+
+void LiveKitMediaClient::tearDownCamera(bool unpublish) {
+    if (!m_camera)
+        return;
+    if (m_cameraInput)
+        m_cameraInput->stop();
+    showVideo(m_localIdentity, QVideoFrame());
+    if (!unpublish || !m_room || !m_localParticipant) {
+        m_camera.reset();
+        return;
+    }
+    const QString sid = m_camera->sid;
+    unpublishLater(m_ffi, m_localParticipant.id(), sid, std::shared_ptr<Camera>(std::move(m_camera)));
 }
 
 void LiveKitMediaClient::sendMicrophoneFrame(std::span<const std::int16_t> samples) {
@@ -601,13 +689,12 @@ void LiveKitMediaClient::captureNext() {
     capture->set_request_async_id(asyncId);
     // The engine copies the samples during the request; the answer says it has queued them.
     QPointer self(this);
-    Microphone* mic = m_mic.get();
-    m_ffi->onCallback(asyncId, [self, mic](const FfiClient::Event& event) {
-        if (!self || self->m_mic.get() != mic)
+    m_ffi->onCallback(asyncId, [self, generation = m_mic->generation](const FfiClient::Event& event) {
+        if (!self || !self->m_mic || self->m_mic->generation != generation)
             return;
         if (event->capture_audio_frame().has_error())
             log().debug(QStringLiteral("capture: %1").arg(text(event->capture_audio_frame().error())));
-        mic->capturing = false;
+        self->m_mic->capturing = false;
         self->captureNext();
     });
     if (m_ffi->request(request))
@@ -634,11 +721,129 @@ void LiveKitMediaClient::playedFrame(std::span<const std::int16_t> samples) {
 }
 
 AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId) {
-    Q_UNUSED(deviceId)
-    if (!on)
+    if (!on) {
+        if (!m_camera)
+            co_return {};
+        tearDownCamera(true);
+        emit localTrackUnpublished(TrackSource::Camera);
         co_return {};
-    co_return std::unexpected(failure(ErrorKind::Native, QStringLiteral("Cameras are not available yet."),
-                                      QStringLiteral("CAMERA_UNSUPPORTED")));
+    }
+    if (!m_room)
+        co_return std::unexpected(notConnected());
+    if (m_camera || m_cameraStarting)
+        co_return {};
+    if (!m_cameraInput)
+        co_return std::unexpected(failure(ErrorKind::Native, QStringLiteral("No camera here."),
+                                          QString::fromLatin1(cameraNotFound)));
+    if (!m_permissions || !m_permissions->canUseCamera)
+        co_return std::unexpected(failure(ErrorKind::Forbidden, QStringLiteral("You may not use the camera in this room."),
+                                          QStringLiteral("MEDIA_NOT_ALLOWED")));
+    const CaptureFormat format;
+    if (auto started = m_cameraInput->start(deviceId == QStringLiteral("default") ? QString() : deviceId, format);
+        !started)
+        co_return std::unexpected(started.error());
+
+    auto camera = std::make_unique<Camera>();
+    proto::FfiRequest sourceRequest;
+    auto* source = sourceRequest.mutable_new_video_source();
+    source->set_type(proto::VIDEO_SOURCE_NATIVE);
+    source->mutable_resolution()->set_width(static_cast<std::uint32_t>(format.resolution.width()));
+    source->mutable_resolution()->set_height(static_cast<std::uint32_t>(format.resolution.height()));
+    auto madeSource = m_ffi->request(sourceRequest);
+    if (!madeSource || !madeSource->has_new_video_source()) {
+        m_cameraInput->stop();
+        co_return std::unexpected(madeSource ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                       QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                             : madeSource.error());
+    }
+    camera->source = FfiHandle(madeSource->new_video_source().source().handle().id());
+
+    proto::FfiRequest trackRequest;
+    auto* track = trackRequest.mutable_create_video_track();
+    track->set_name("camera");
+    track->set_source_handle(camera->source.id());
+    auto madeTrack = m_ffi->request(trackRequest);
+    if (!madeTrack || !madeTrack->has_create_video_track()) {
+        m_cameraInput->stop();
+        co_return std::unexpected(madeTrack ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                      QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                            : madeTrack.error());
+    }
+    camera->track = FfiHandle(madeTrack->create_video_track().track().handle().id());
+
+    proto::FfiRequest publishRequest;
+    auto* publish = publishRequest.mutable_publish_track();
+    publish->set_local_participant_handle(m_localParticipant.id());
+    publish->set_track_handle(camera->track.id());
+    // Encoding, bitrates and layers are the engine's defaults.
+    publish->mutable_options()->set_source(proto::SOURCE_CAMERA);
+    const std::uint64_t asyncId = m_ffi->newAsyncId();
+    publish->set_request_async_id(asyncId);
+    auto answer = m_ffi->callback(asyncId);
+    if (auto sent = m_ffi->request(publishRequest); !sent) {
+        m_ffi->forgetCallback(asyncId);
+        m_cameraInput->stop();
+        co_return std::unexpected(sent.error());
+    }
+    m_cameraStarting = true;
+    QPointer self(this);
+    const auto event = co_await std::move(answer);
+    const auto& published = (*event)->publish_track();
+    if (published.has_publication())
+        camera->publication = FfiHandle(published.publication().handle().id());
+    if (!self)
+        co_return std::unexpected(gone());
+    m_cameraStarting = false;
+    if (published.has_error() || !published.has_publication()) {
+        m_cameraInput->stop();
+        log().warn(QStringLiteral("could not publish the camera: %1").arg(text(published.error())));
+        co_return std::unexpected(failure(ErrorKind::Server, QStringLiteral("Could not send your camera."),
+                                          QStringLiteral("MEDIA_PUBLISH_FAILED"), published.error()));
+    }
+    camera->sid = text(published.publication().info().sid());
+    if (!m_room || !m_permissions || !m_permissions->canUseCamera) {
+        m_cameraInput->stop();
+        co_return std::unexpected(m_room ? failure(ErrorKind::Forbidden,
+                                                   QStringLiteral("You may not use the camera in this room."),
+                                                   QStringLiteral("MEDIA_NOT_ALLOWED"))
+                                         : notConnected());
+    }
+    camera->clock.start();
+    m_camera = std::move(camera);
+    emit localTrackPublished(TrackSource::Camera);
+    co_return {};
+}
+
+void LiveKitMediaClient::sendCameraFrame(const QVideoFrame& frame) {
+    if (!m_camera || !frame.isValid())
+        return;
+    showVideo(m_localIdentity, frame);
+    const QImage image = frame.toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return;
+    proto::FfiRequest request;
+    auto* capture = request.mutable_capture_video_frame();
+    capture->set_source_handle(m_camera->source.id());
+    capture->set_timestamp_us(m_camera->clock.nsecsElapsed() / 1000);
+    capture->set_rotation(proto::VIDEO_ROTATION_0);
+    auto* buffer = capture->mutable_buffer();
+    buffer->set_type(proto::RGBA);
+    buffer->set_width(static_cast<std::uint32_t>(image.width()));
+    buffer->set_height(static_cast<std::uint32_t>(image.height()));
+    buffer->set_data_ptr(reinterpret_cast<std::uintptr_t>(image.constBits()));
+    buffer->set_stride(static_cast<std::uint32_t>(image.bytesPerLine()));
+    // The engine copies the picture during the request.
+    if (auto sent = m_ffi->request(request); !sent)
+        log().debug(QStringLiteral("camera picture dropped: %1").arg(sent.error().cause));
+}
+
+void LiveKitMediaClient::showVideo(const QString& identity, const QVideoFrame& frame) {
+    const auto sinks = m_videoSinks.find(identity);
+    if (sinks == m_videoSinks.end())
+        return;
+    for (const auto& sink : sinks->second)
+        if (sink)
+            sink->setVideoFrame(frame);
 }
 
 AsyncResult<void> LiveKitMediaClient::switchDevice(DeviceKind kind, QString deviceId) {
@@ -664,10 +869,14 @@ AsyncResult<void> LiveKitMediaClient::switchDevice(DeviceKind kind, QString devi
         co_return {};
     }
     case DeviceKind::VideoInput:
-        break;
+        if (m_cameraInput && m_cameraInput->running()) {
+            m_cameraInput->stop();
+            if (auto started = m_cameraInput->start(deviceId, CaptureFormat{}); !started)
+                co_return std::unexpected(started.error());
+        }
+        co_return {};
     }
-    co_return std::unexpected(failure(ErrorKind::Native, QStringLiteral("Cameras are not available yet."),
-                                      QStringLiteral("CAMERA_UNSUPPORTED")));
+    co_return {};
 }
 
 void LiveKitMediaClient::setMicrophoneGain(double gain) {
@@ -748,13 +957,22 @@ void LiveKitMediaClient::setTrackSubscriptionPermissions(bool allParticipants, c
 }
 
 void LiveKitMediaClient::attachVideo(const QString& participantId, QVideoSink* sink) {
-    Q_UNUSED(sink)
-    log().warn(QStringLiteral("no camera support yet: %1's video not shown").arg(participantId));
+    if (!sink)
+        return;
+    // A sink shows one camera at a time.
+    for (auto& [identity, sinks] : m_videoSinks)
+        sinks.removeAll(sink);
+    m_videoSinks[participantId].append(sink);
 }
 
 void LiveKitMediaClient::detachVideo(const QString& participantId, QVideoSink* sink) {
-    Q_UNUSED(participantId)
-    Q_UNUSED(sink)
+    const auto sinks = m_videoSinks.find(participantId);
+    if (sinks == m_videoSinks.end() || !sinks->second.removeAll(sink))
+        return;
+    if (sinks->second.isEmpty())
+        m_videoSinks.erase(sinks);
+    if (sink)
+        sink->setVideoFrame(QVideoFrame());
 }
 
 } // namespace tarnwick::media::livekit
