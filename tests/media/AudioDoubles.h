@@ -4,8 +4,8 @@
 #include "media/audio/AudioPorts.h"
 #include "media/video/VideoPorts.h"
 
-#include <QElapsedTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <cmath>

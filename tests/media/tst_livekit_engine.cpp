@@ -38,7 +38,8 @@ struct Peer {
 Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server, const QString& identity,
                          bool canSpeak, bool canUseCamera = false) {
     return QCoro::waitFor(peer.client.connectTo(
-        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera), RoomOptions{}));
+        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera),
+        RoomOptions{}));
 }
 
 Result<void> setMicrophone(Peer& peer, bool on) {
@@ -234,8 +235,9 @@ private slots:
         Peer b;
         QVERIFY(connectPeer(a, server, QStringLiteral("a"), false, true));
         QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
-        connect(&b.client, &MediaClient::trackPublished, &b.client,
-                [&b](const RemoteTrack& track) { b.client.setSubscribed(track.participantId, track.trackSid, true); });
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+        });
         QVideoSink watched;
         QVideoSink own;
         b.client.attachVideo(QStringLiteral("a"), &watched);
@@ -263,7 +265,8 @@ private slots:
                      std::abs(seen.blue() - kFilmed.blue()) < 16,
                  qPrintable(seen.name()));
 
-        b.client.setVideoQuality(QStringLiteral("a"), b.client.remoteTracks().at(0).trackSid, VideoQuality::Low);
+        b.client.setVideoQuality(QStringLiteral("a"), b.client.remoteTracks().at(0).trackSid,
+                                 VideoQuality::Low);
         b.client.detachVideo(QStringLiteral("a"), &watched);
         QVERIFY(!watched.videoFrame().isValid());
 

@@ -54,7 +54,8 @@ void leaveRoom(FfiClient* ffi, FfiHandle room) {
 }
 
 // Asks the engine to unpublish a local track; `keep` holds its handles until the engine is done.
-void unpublishLater(FfiClient* ffi, std::uint64_t participant, const QString& sid, std::shared_ptr<void> keep) {
+void unpublishLater(FfiClient* ffi, std::uint64_t participant, const QString& sid,
+                    std::shared_ptr<void> keep) {
     proto::FfiRequest request;
     auto* unpublish = request.mutable_unpublish_track();
     unpublish->set_local_participant_handle(participant);
@@ -77,7 +78,8 @@ QString text(const std::string& value) {
 
 } // namespace
 
-LiveKitMediaClient::LiveKitMediaClient(AudioInput& input, AudioOutput& output, VideoInput* camera, QObject* parent)
+LiveKitMediaClient::LiveKitMediaClient(AudioInput& input, AudioOutput& output, VideoInput* camera,
+                                       QObject* parent)
     : MediaClient(parent)
     , m_input(input)
     , m_output(output)
@@ -159,7 +161,8 @@ AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, Room
     m_connecting = false;
     if (callback.has_error() || !callback.has_result()) {
         log().warn(QStringLiteral("could not connect: %1").arg(text(callback.error())));
-        co_return std::unexpected(failure(ErrorKind::Network, QStringLiteral("Could not connect to the voice server."),
+        co_return std::unexpected(failure(ErrorKind::Network,
+                                          QStringLiteral("Could not connect to the voice server."),
                                           QStringLiteral("MEDIA_CONNECT_FAILED"), callback.error()));
     }
     const auto& result = callback.result();
@@ -287,8 +290,8 @@ void LiveKitMediaClient::onRoomEvent(const FfiClient::Event& event) {
         break;
     case E::kTrackPublished: {
         const auto& published = roomEvent.track_published();
-        addPublication(text(published.participant_identity()), FfiHandle(published.publication().handle().id()),
-                       published.publication());
+        addPublication(text(published.participant_identity()),
+                       FfiHandle(published.publication().handle().id()), published.publication());
         break;
     }
     case E::kTrackUnpublished: {
@@ -736,10 +739,12 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
         co_return std::unexpected(failure(ErrorKind::Native, QStringLiteral("No camera here."),
                                           QString::fromLatin1(cameraNotFound)));
     if (!m_permissions || !m_permissions->canUseCamera)
-        co_return std::unexpected(failure(ErrorKind::Forbidden, QStringLiteral("You may not use the camera in this room."),
+        co_return std::unexpected(failure(ErrorKind::Forbidden,
+                                          QStringLiteral("You may not use the camera in this room."),
                                           QStringLiteral("MEDIA_NOT_ALLOWED")));
     const CaptureFormat format;
-    if (auto started = m_cameraInput->start(deviceId == QStringLiteral("default") ? QString() : deviceId, format);
+    if (auto started =
+            m_cameraInput->start(deviceId == QStringLiteral("default") ? QString() : deviceId, format);
         !started)
         co_return std::unexpected(started.error());
 
@@ -752,9 +757,10 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
     auto madeSource = m_ffi->request(sourceRequest);
     if (!madeSource || !madeSource->has_new_video_source()) {
         m_cameraInput->stop();
-        co_return std::unexpected(madeSource ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
-                                                       QStringLiteral("MEDIA_ENGINE_FAILED"))
-                                             : madeSource.error());
+        co_return std::unexpected(madeSource
+                                      ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                      : madeSource.error());
     }
     camera->source = FfiHandle(madeSource->new_video_source().source().handle().id());
 
@@ -765,9 +771,10 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
     auto madeTrack = m_ffi->request(trackRequest);
     if (!madeTrack || !madeTrack->has_create_video_track()) {
         m_cameraInput->stop();
-        co_return std::unexpected(madeTrack ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
-                                                      QStringLiteral("MEDIA_ENGINE_FAILED"))
-                                            : madeTrack.error());
+        co_return std::unexpected(madeTrack
+                                      ? failure(ErrorKind::Native, QStringLiteral("The voice engine failed."),
+                                                QStringLiteral("MEDIA_ENGINE_FAILED"))
+                                      : madeTrack.error());
     }
     camera->track = FfiHandle(madeTrack->create_video_track().track().handle().id());
 

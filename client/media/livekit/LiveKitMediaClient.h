@@ -6,8 +6,8 @@
 #include "media/livekit/FfiClient.h"
 #include "media/video/VideoPorts.h"
 
-#include <QHash>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QVideoSink>
 #include <cstdint>
@@ -28,7 +28,8 @@ class LiveKitMediaClient final : public MediaClient {
 
 public:
     /// `input`, `output` and `camera` must outlive this.
-    LiveKitMediaClient(AudioInput& input, AudioOutput& output, VideoInput* camera = nullptr, QObject* parent = nullptr);
+    LiveKitMediaClient(AudioInput& input, AudioOutput& output, VideoInput* camera = nullptr,
+                       QObject* parent = nullptr);
     ~LiveKitMediaClient() override;
 
     [[nodiscard]] AsyncResult<void> connectTo(QString url, QString token, RoomOptions options) override;
