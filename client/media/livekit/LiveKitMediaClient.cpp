@@ -184,9 +184,11 @@ AsyncResult<void> LiveKitMediaClient::connectTo(QString url, QString token, Room
             log().warn(QStringLiteral("no audio processing: the microphone is sent as captured"));
     }
 
-    if (auto started = m_output.start(QString()); !started) {
+    const auto started = m_output.start(QString());
+    if (!started)
         log().warn(QStringLiteral("audio output: %1").arg(started.error().cause));
-        m_canPlay = false;
+    if (m_canPlay != started.has_value()) {
+        m_canPlay = started.has_value();
         emit audioPlaybackChanged();
     }
 
