@@ -30,7 +30,10 @@ ensure_packages() {
 # Configures and builds one preset, or only the named targets of it: build_preset NAME [TARGET...]
 build_preset() {
     cd "$TARNWICK_ROOT"
-    cmake --preset "$1" >/dev/null
+    # The media engine's protocol is generated from the pinned wheel, so configuring needs it.
+    local ffi
+    ffi="$(ensure_livekit_ffi)"
+    cmake --preset "$1" -DTARNWICK_LIVEKIT_FFI_DIR="$ffi" >/dev/null
     local targets=()
     (($# > 1)) && targets=(--target "${@:2}")
     cmake --build --preset "$1" -j "$(nproc)" "${targets[@]}"

@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: MIT
+#include "AudioDoubles.h"
+#include "LiveKitServer.h"
+#include "media/livekit/FfiLibrary.h"
+#include "media/livekit/LiveKitMediaClient.h"
+#include "media/livekit/LiveKitRecords.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QVideoSink>
+#include <ffi.pb.h>
+
+using namespace tarnwick;
+using namespace tarnwick::media;
+using tarnwick::media::test::CollectingOutput;
+using tarnwick::media::test::GeneratedCamera;
+using tarnwick::media::test::ToneInput;
+
+namespace {
+
+// Generous: the engine negotiates WebRTC with a real server.
+constexpr int kMediaWaitMs = 15000;
+constexpr auto kRoom = "engine-room";
+constexpr double kTone = 440.0;
+
+// One participant: a microphone hearing a tone, a speaker that keeps what it would play, the engine.
+const QColor kFilmed(200, 40, 120);
+
+struct Peer {
+    ToneInput input{kTone};
+    CollectingOutput output;
+    GeneratedCamera camera{kFilmed};
+    tarnwick::media::livekit::LiveKitMediaClient client{input, output, &camera};
+};
+
+Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server, const QString& identity,
+                         bool canSpeak, bool canUseCamera = false) {
+    return QCoro::waitFor(peer.client.connectTo(
+        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera),
+        RoomOptions{}));
+}
+
+Result<void> setMicrophone(Peer& peer, bool on) {
+    return QCoro::waitFor(peer.client.setMicrophoneEnabled(on, QString()));
+}
+
+QString describe(const Result<void>& result) {
+    return result ? QStringLiteral("ok")
+                  : result.error().message + QStringLiteral(" / ") + result.error().cause;
+}
+
+} // namespace
+
+class LiveKitEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void permissionsComeFromTheServersRecord_data() {
+        QTest::addColumn<bool>("hasRecord");
+        QTest::addColumn<bool>("canPublish");
+        QTest::addColumn<QList<int>>("sources");
+        QTest::addColumn<bool>("canSpeak");
+        QTest::addColumn<bool>("canUseCamera");
+        QTest::newRow("no record") << false << true << QList<int>{} << false << false;
+        QTest::newRow("may not publish, sources listed")
+            << true << false << QList<int>{2, 1} << false << false;
+        QTest::newRow("microphone only") << true << true << QList<int>{2} << true << false;
+        QTest::newRow("camera only") << true << true << QList<int>{1} << false << true;
+        QTest::newRow("both") << true << true << QList<int>{1, 2} << true << true;
+        QTest::newRow("screen share only") << true << true << QList<int>{3} << false << false;
+        QTest::newRow("no list means every source") << true << true << QList<int>{} << true << true;
+    }
+    void permissionsComeFromTheServersRecord() {
+        QFETCH(bool, hasRecord);
+        QFETCH(bool, canPublish);
+        QFETCH(QList<int>, sources);
+        ::livekit::proto::ParticipantInfo info;
+        if (hasRecord) {
+            auto* permission = info.mutable_permission();
+            permission->set_can_publish(canPublish);
+            for (const int source : sources)
+                permission->add_can_publish_sources(static_cast<::livekit::proto::TrackSource>(source));
+        }
+        const MediaPermissions permissions = tarnwick::media::livekit::permissionsFrom(info);
+        QTEST(permissions.canSpeak, "canSpeak");
+        QTEST(permissions.canUseCamera, "canUseCamera");
+    }
+
+    void missingEngineIsAnErrorNotACrash() {
+        QTemporaryFile notALibrary;
+        QVERIFY(notALibrary.open());
+        notALibrary.write("not a shared library");
+        notALibrary.flush();
+        const auto loaded = tarnwick::media::livekit::FfiLibrary::load(
+            {QStringLiteral("/nonexistent/") + tarnwick::media::livekit::FfiLibrary::fileName(),
+             notALibrary.fileName()});
+        QVERIFY(!loaded);
+        QCOMPARE(loaded.error().kind, ErrorKind::Native);
+        QCOMPARE(loaded.error().code, QStringLiteral("MEDIA_ENGINE_MISSING"));
+        QVERIFY(loaded.error().cause.contains(QStringLiteral("/nonexistent/")));
+        QVERIFY(loaded.error().cause.contains(notALibrary.fileName()));
+    }
+
+    // A speaks a tone; B, which subscribes to what it hears of, plays it.
+    void toneReachesTheListener() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer b;
+        QVERIFY2(connectPeer(a, server, QStringLiteral("a"), true), "a did not connect");
+        QCOMPARE(a.client.localPermissions(), (MediaPermissions{.canSpeak = true, .canUseCamera = false}));
+        QVERIFY(a.output.running());
+        QSignalSpy bJoined(&a.client, &MediaClient::participantConnected);
+        const auto connected = connectPeer(b, server, QStringLiteral("b"), false);
+        QVERIFY2(connected, qPrintable(describe(connected)));
+        QCOMPARE(b.client.localPermissions(), (MediaPermissions{}));
+        QTRY_COMPARE_WITH_TIMEOUT(bJoined.count(), 1, kMediaWaitMs);
+        QCOMPARE(bJoined.at(0).at(0).toString(), QStringLiteral("b"));
+
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+        });
+        QSignalSpy published(&b.client, &MediaClient::trackPublished);
+        QSignalSpy subscribed(&b.client, &MediaClient::trackSubscribed);
+        QSignalSpy speakers(&b.client, &MediaClient::activeSpeakersChanged);
+        QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
+
+        const auto on = setMicrophone(a, true);
+        QVERIFY2(on, qPrintable(describe(on)));
+        QVERIFY(a.client.microphoneEnabled());
+        QVERIFY(a.input.running());
+        QCOMPARE(localPublished.count(), 1);
+        QCOMPARE(localPublished.at(0).at(0).value<TrackSource>(), TrackSource::Microphone);
+
+        QTRY_COMPARE_WITH_TIMEOUT(subscribed.count(), 1, kMediaWaitMs);
+        QCOMPARE(published.count(), 1);
+        const auto track = subscribed.at(0).at(0).value<RemoteTrack>();
+        QCOMPARE(track.participantId, QStringLiteral("a"));
+        QCOMPARE(track.source, TrackSource::Microphone);
+        QVERIFY(track.subscribed);
+        QCOMPARE(b.client.remoteTracks(), QList<RemoteTrack>{track});
+
+        // Two seconds of sound; the last one, past the start-up, is judged.
+        QTRY_VERIFY_WITH_TIMEOUT(b.output.sampleCount(QStringLiteral("a")) >= 2 * AudioFormat::sampleRate,
+                                 kMediaWaitMs);
+        const auto heard = b.output.samples(QStringLiteral("a"));
+        const std::span lastSecond(heard.end() - AudioFormat::sampleRate, heard.end());
+        const double tone = media::test::goertzelPower(lastSecond, kTone);
+        double strongestOther = 0;
+        for (const double other : {220.0, 330.0, 550.0, 660.0, 880.0, 1000.0, 1320.0, 2000.0})
+            strongestOther = std::max(strongestOther, media::test::goertzelPower(lastSecond, other));
+        qInfo("440 Hz power %.1f, strongest other %.4f", tone, strongestOther);
+        QVERIFY2(tone > 100 * strongestOther,
+                 qPrintable(QStringLiteral("440 Hz %1, strongest other %2").arg(tone).arg(strongestOther)));
+        QCOMPARE(a.output.sampleCount(QStringLiteral("b")), 0u);
+
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(speakers.begin(), speakers.end(),
+                                             [](const QList<QVariant>& args) {
+                                                 return args.at(0).toStringList().contains(
+                                                     QStringLiteral("a"));
+                                             }),
+                                 kMediaWaitMs);
+
+        b.client.setParticipantVolume(QStringLiteral("a"), 0.25);
+        QCOMPARE(b.output.volume(QStringLiteral("a")), 0.25);
+
+        QSignalSpy unsubscribed(&b.client, &MediaClient::trackUnsubscribed);
+        b.client.setSubscribed(QStringLiteral("a"), track.trackSid, false);
+        QTRY_COMPARE_WITH_TIMEOUT(unsubscribed.count(), 1, kMediaWaitMs);
+        QVERIFY(!b.client.remoteTracks().at(0).subscribed);
+        QVERIFY(b.output.removed().contains(QStringLiteral("a")));
+
+        QSignalSpy unpublished(&b.client, &MediaClient::trackUnpublished);
+        QSignalSpy localUnpublished(&a.client, &MediaClient::localTrackUnpublished);
+        QVERIFY(setMicrophone(a, false));
+        QVERIFY(!a.client.microphoneEnabled());
+        QVERIFY(!a.input.running());
+        QCOMPARE(localUnpublished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(unpublished.count(), 1, kMediaWaitMs);
+        QVERIFY(b.client.remoteTracks().isEmpty());
+    }
+
+    // Who is there already is announced before connecting resolves.
+    void tracksPresentAreAnnouncedOnConnect() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer b;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+        QVERIFY(setMicrophone(a, true));
+        QSignalSpy joined(&b.client, &MediaClient::participantConnected);
+        QSignalSpy published(&b.client, &MediaClient::trackPublished);
+        QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
+        QCOMPARE(joined.count(), 1);
+        QCOMPARE(published.count(), 1);
+        const auto track = published.at(0).at(0).value<RemoteTrack>();
+        QCOMPARE(track.participantId, QStringLiteral("a"));
+        QCOMPARE(track.source, TrackSource::Microphone);
+        QVERIFY(!track.subscribed);
+        QCOMPARE(b.client.remoteTracks(), QList<RemoteTrack>{track});
+    }
+
+    // The owner's per-viewer permissions decide who receives its tracks.
+    void onlyAllowedParticipantsReceive() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer allowed;
+        Peer other;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(allowed, server, QStringLiteral("allowed"), false));
+        QVERIFY(connectPeer(other, server, QStringLiteral("other"), false));
+        for (Peer* listener : {&allowed, &other})
+            connect(&listener->client, &MediaClient::trackPublished, &listener->client,
+                    [listener](const RemoteTrack& track) {
+                        listener->client.setSubscribed(track.participantId, track.trackSid, true);
+                    });
+        a.client.setTrackSubscriptionPermissions(false, {QStringLiteral("allowed")});
+        QVERIFY(setMicrophone(a, true));
+
+        QTRY_VERIFY_WITH_TIMEOUT(allowed.output.sampleCount(QStringLiteral("a")) >= AudioFormat::sampleRate,
+                                 kMediaWaitMs);
+        QCOMPARE(other.output.sampleCount(QStringLiteral("a")), 0u);
+        QCOMPARE(other.client.remoteTracks().size(), 1);
+        QVERIFY(!other.client.remoteTracks().at(0).subscribed);
+
+        // Allowing everyone lets the other one receive too.
+        a.client.setTrackSubscriptionPermissions(true, {});
+        QTRY_VERIFY_WITH_TIMEOUT(other.output.sampleCount(QStringLiteral("a")) > 0, kMediaWaitMs);
+    }
+
+    // A films a colour; B, watching, sees it; A sees its own picture.
+    void cameraReachesAWatcher() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer b;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false, true));
+        QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+        });
+        QVideoSink watched;
+        QVideoSink own;
+        b.client.attachVideo(QStringLiteral("a"), &watched);
+        a.client.attachVideo(QStringLiteral("a"), &own);
+        QSignalSpy pictures(&watched, &QVideoSink::videoFrameChanged);
+        QSignalSpy ownPictures(&own, &QVideoSink::videoFrameChanged);
+        QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
+
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        QVERIFY2(on, qPrintable(describe(on)));
+        QVERIFY(a.client.cameraEnabled());
+        QVERIFY(a.camera.running());
+        QCOMPARE(localPublished.at(0).at(0).value<TrackSource>(), TrackSource::Camera);
+
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 5, kMediaWaitMs);
+        QVERIFY(ownPictures.count() > 0);
+        QCOMPARE(b.client.remoteTracks().at(0).source, TrackSource::Camera);
+        const QVideoFrame picture = watched.videoFrame();
+        QVERIFY(picture.isValid());
+        // Whatever layer the server sends, it is the 16:9 picture in the filmed colour.
+        QCOMPARE(picture.width() * 9, picture.height() * 16);
+        const QColor seen = picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2);
+        qInfo("received %dx%d, colour %s", picture.width(), picture.height(), qPrintable(seen.name()));
+        QVERIFY2(std::abs(seen.red() - kFilmed.red()) < 16 && std::abs(seen.green() - kFilmed.green()) < 16 &&
+                     std::abs(seen.blue() - kFilmed.blue()) < 16,
+                 qPrintable(seen.name()));
+
+        b.client.setVideoQuality(QStringLiteral("a"), b.client.remoteTracks().at(0).trackSid,
+                                 VideoQuality::Low);
+        b.client.detachVideo(QStringLiteral("a"), &watched);
+        QVERIFY(!watched.videoFrame().isValid());
+
+        QSignalSpy unpublished(&b.client, &MediaClient::trackUnpublished);
+        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, QString())));
+        QVERIFY(!a.client.cameraEnabled());
+        QVERIFY(!a.camera.running());
+        QTRY_COMPARE_WITH_TIMEOUT(unpublished.count(), 1, kMediaWaitMs);
+    }
+
+    void cameraWithoutPermissionDoesNothing() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true, false));
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        QVERIFY(!on);
+        QCOMPARE(on.error().kind, ErrorKind::Forbidden);
+        QVERIFY(!a.client.cameraEnabled());
+        QVERIFY(!a.camera.running());
+    }
+
+    void speakingWithoutPermissionDoesNothing() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false));
+        QCOMPARE(a.client.localPermissions(), (MediaPermissions{}));
+        QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
+        const auto on = setMicrophone(a, true);
+        QVERIFY(!on);
+        QCOMPARE(on.error().kind, ErrorKind::Forbidden);
+        QVERIFY(!a.client.microphoneEnabled());
+        QVERIFY(!a.input.running());
+        QCOMPARE(localPublished.count(), 0);
+        QCOMPARE(a.client.microphoneLevel(), 0.0);
+    }
+
+    // A moderator's change through the server's room service reaches the participant, and taking
+    // the right away stops its microphone.
+    void permissionChangesReachTheParticipant() {
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer listener;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false));
+        QVERIFY(connectPeer(listener, server, QStringLiteral("listener"), false));
+        QSignalSpy changed(&a.client, &MediaClient::localPermissionsChanged);
+        QSignalSpy heardOf(&listener.client, &MediaClient::trackPublished);
+        QSignalSpy lost(&listener.client, &MediaClient::trackUnpublished);
+
+        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kMediaWaitMs);
+        QCOMPARE(a.client.localPermissions(), (MediaPermissions{.canSpeak = true, .canUseCamera = false}));
+        const auto on = setMicrophone(a, true);
+        QVERIFY2(on, qPrintable(describe(on)));
+        QTRY_COMPARE_WITH_TIMEOUT(heardOf.count(), 1, kMediaWaitMs);
+
+        QSignalSpy localUnpublished(&a.client, &MediaClient::localTrackUnpublished);
+        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), false));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kMediaWaitMs);
+        QCOMPARE(a.client.localPermissions(), (MediaPermissions{}));
+        QVERIFY(!a.client.microphoneEnabled());
+        QVERIFY(!a.input.running());
+        QCOMPARE(localUnpublished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kMediaWaitMs);
+
+        // Given back, the microphone is published anew and heard of again.
+        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, kMediaWaitMs);
+        const auto again = setMicrophone(a, true);
+        QVERIFY2(again, qPrintable(describe(again)));
+        QVERIFY(a.client.microphoneEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(heardOf.count(), 2, kMediaWaitMs);
+        QCOMPARE(listener.client.remoteTracks().size(), 1);
+    }
+
+    void disconnectReasons_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<DisconnectReason>("reason");
+        QTest::newRow("the same identity joins again")
+            << QStringLiteral("duplicate") << DisconnectReason::DuplicateIdentity;
+        QTest::newRow("removed by the server")
+            << QStringLiteral("removed") << DisconnectReason::ParticipantRemoved;
+        QTest::newRow("left by itself") << QStringLiteral("left") << DisconnectReason::ClientInitiated;
+    }
+    void disconnectReasons() {
+        QFETCH(QString, how);
+        QFETCH(DisconnectReason, reason);
+        TARNWICK_START_LIVEKIT_SERVER(server);
+        Peer a;
+        Peer other;
+        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(other, server, QStringLiteral("other"), false));
+        QVERIFY(setMicrophone(a, true));
+        QSignalSpy gone(&a.client, &MediaClient::disconnected);
+        QSignalSpy left(&other.client, &MediaClient::participantDisconnected);
+
+        Peer again;
+        if (how == QStringLiteral("duplicate"))
+            QVERIFY(connectPeer(again, server, QStringLiteral("a"), true));
+        else if (how == QStringLiteral("removed"))
+            QVERIFY(server.removeParticipant(QString::fromLatin1(kRoom), QStringLiteral("a")));
+        else
+            a.client.disconnectFrom();
+
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kMediaWaitMs);
+        QCOMPARE(gone.at(0).at(0).value<DisconnectReason>(), reason);
+        QVERIFY(!a.client.microphoneEnabled());
+        QVERIFY(!a.input.running());
+        QVERIFY(a.client.remoteTracks().isEmpty());
+        if (how != QStringLiteral("duplicate")) {
+            QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kMediaWaitMs);
+            QCOMPARE(left.at(0).at(0).toString(), QStringLiteral("a"));
+        }
+        // Nothing more comes, and a new connection works.
+        QCOMPARE(gone.count(), 1);
+        if (how == QStringLiteral("left"))
+            QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+    }
+};
+
+QTEST_MAIN(LiveKitEngineTest)
+#include "tst_livekit_engine.moc"
