@@ -85,6 +85,13 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installAuth(m_api, m_users);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
+    if (m_options.service.media) {
+        m_mediaRooms = std::make_unique<MediaRooms>(*m_options.service.media, clock);
+        m_voice.onPermissionChange(
+            [this](const QString& roomName, const QString& identity, const MediaPermission& permission) {
+                m_mediaRooms->updatePermission(roomName, identity, permission);
+            });
+    }
 
     m_http.onRequest(
         [this](http::HttpRequest request, http::Responder responder) { route(request, responder); });

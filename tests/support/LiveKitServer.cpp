@@ -41,7 +41,8 @@ QString randomHex(int bytes) {
 // The server reads flags from these too; a developer's shell must not change a test's server.
 void clearServerEnvironment(QProcessEnvironment& env) {
     for (const QString& key : env.keys()) {
-        if (key.startsWith(u"LIVEKIT_") || key == u"NODE_IP" || key == u"UDP_PORT" || key.startsWith(u"REDIS_"))
+        if (key.startsWith(u"LIVEKIT_") || key == u"NODE_IP" || key == u"UDP_PORT" ||
+            key.startsWith(u"REDIS_"))
             env.remove(key);
     }
 }
@@ -50,7 +51,9 @@ void clearServerEnvironment(QProcessEnvironment& env) {
 
 LiveKitServer::LiveKitServer() = default;
 
-LiveKitServer::~LiveKitServer() { stop(); }
+LiveKitServer::~LiveKitServer() {
+    stop();
+}
 
 QString LiveKitServer::binary() {
     const QString fromEnv = qEnvironmentVariable("TARNWICK_LIVEKIT_SERVER");
@@ -182,11 +185,17 @@ void LiveKitServer::stop() {
     m_process.reset();
 }
 
-bool LiveKitServer::running() const { return m_process && m_process->state() == QProcess::Running; }
+bool LiveKitServer::running() const {
+    return m_process && m_process->state() == QProcess::Running;
+}
 
-QUrl LiveKitServer::url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port)); }
+QUrl LiveKitServer::url() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port));
+}
 
-QUrl LiveKitServer::httpUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl LiveKitServer::httpUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
 
 QByteArray LiveKitServer::log() const {
     QFile file(m_dir.filePath(QStringLiteral("server.log")));

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "devservice/core/Clock.h"
+#include "devservice/domain/MediaToken.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <map>
+#include <optional>
+#include <utility>
+
+class QNetworkReply;
+
+namespace tarnwick::devservice {
+
+/// Keeps the media server's permissions in step with the service's decisions, over the server's
+/// Twirp API (RoomService.UpdateParticipant). Requests never block the service; a participant's
+/// changes go out one at a time in order, and only the newest waiting one is sent. Failures are
+/// logged and otherwise harmless: a participant not yet in the media room gets its permissions
+/// from the token it connects with.
+class MediaRooms final : public QObject {
+    Q_OBJECT
+
+public:
+    MediaRooms(MediaServer server, const Clock& clock, QObject* parent = nullptr);
+    ~MediaRooms() override;
+
+    void updatePermission(const QString& roomName, const QString& identity,
+                          const MediaPermission& permission);
+
+    /// Requests on the way or waiting.
+    int pending() const;
+
+signals:
+    /// The server's answer to one update: the HTTP status (0 when none came) and its Twirp code.
+    void answered(const QString& roomName, const QString& identity, int status, const QString& code);
+
+private:
+    using Key = std::pair<QString, QString>;
+    struct Lane {
+        QNetworkReply* inFlight = nullptr;
+        std::optional<MediaPermission> waiting;
+    };
+
+    MediaServer m_server;
+    const Clock& m_clock;
+    QNetworkAccessManager m_network;
+    std::map<Key, Lane> m_lanes;
+
+    void send(const Key& key, const MediaPermission& permission);
+    void finished(const Key& key, QNetworkReply* reply);
+};
+
+} // namespace tarnwick::devservice
