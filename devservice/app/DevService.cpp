@@ -7,6 +7,7 @@
 #include "devservice/demo/LoadGenerator.h"
 #include "devservice/demo/Pictures.h"
 #include "devservice/demo/ScriptedMembers.h"
+#include "devservice/demo/Voices.h"
 #include "devservice/domain/JsonCheck.h"
 #include "devservice/domain/Ranks.h"
 #include "devservice/hub/EndingMessages.h"
@@ -125,7 +126,8 @@ bool DevService::start() {
         m_scripted = std::make_unique<demo::ScriptedMembers>(
             stage, m_demoRandom,
             std::vector<QUuid>{demo::rooms::riyadh, demo::rooms::cairo, demo::rooms::english,
-                               demo::rooms::poetry, demo::rooms::handRaise, demo::rooms::gate});
+                               demo::rooms::poetry, demo::rooms::handRaise, demo::rooms::gate},
+            m_options.service.media.has_value());
         m_scripted->start();
     }
     if (m_options.load) {
@@ -237,6 +239,22 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
         room->capacity = std::max(room->capacity, room->onlineCount() + 1);
         const Participant& seated = m_membership.admitScripted(*room, std::move(person));
         responder.send(http::HttpResponse::json(200, seated.toJson()));
+        return;
+    }
+    if (request.method == "GET" && request.path == QLatin1String("/_dev/voice/speakers")) {
+        // The demo speakers program speaks for the scripted members who may talk; it asks here
+        // for their media tokens, as their clients would.
+        const QString room = request.queryValue(QStringLiteral("roomId"));
+        const auto roomId = room.isEmpty() ? std::nullopt : parseId(room);
+        if (!m_core.options.media || (!room.isEmpty() && !roomId)) {
+            responder.send(api::RestApi::errorResponse(
+                m_core.options.media
+                    ? ServiceError::invalid(QStringLiteral("roomId"), QStringLiteral("Must be a UUID"))
+                    : ServiceError::of(QStringLiteral("VOICE_UNAVAILABLE")),
+                api::RestApi::newRequestId()));
+            return;
+        }
+        responder.send(http::HttpResponse::json(200, demo::scriptedSpeakers(m_core, roomId)));
         return;
     }
     if (request.method == "POST" && request.path == QLatin1String("/_dev/chat/pictures")) {
