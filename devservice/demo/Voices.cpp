@@ -25,6 +25,7 @@ void addSpeakers(const ServiceCore& core, const Room& room, QJsonArray& out) {
                                permission,      now.addSecs(-10), now.addSecs(kTokenSeconds)};
         out.append(QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
                                {QStringLiteral("roomName"), grant.roomName},
+                               {QStringLiteral("roomTitle"), room.title()},
                                {QStringLiteral("identity"), grant.identity},
                                {QStringLiteral("name"), p.name},
                                {QStringLiteral("language"), spokenLanguage(room.id)},

@@ -21,8 +21,8 @@ bool isVoicedResident(const QString& name);
 QString spokenLanguage(const QUuid& roomId);
 
 /// What the demo speakers program needs to speak for the scripted members who may talk now, in
-/// one room or in all: { url, speakers: [{ roomId, roomName, identity, name, language, token,
-/// expiresAt }] }. Their tokens are minted like a client's.
+/// one room or in all: { url, speakers: [{ roomId, roomName, roomTitle, identity, name, language,
+/// token, expiresAt }] }. Their tokens are minted like a client's.
 QJsonObject scriptedSpeakers(const ServiceCore& core, std::optional<QUuid> roomId);
 
 } // namespace tarnwick::devservice::demo
