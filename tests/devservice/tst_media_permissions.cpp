@@ -2,6 +2,7 @@
 #include "LiveKitServer.h"
 #include "RoomFixture.h"
 #include "ServiceFixture.h"
+#include "SyntheticSpeakers.h"
 #include "TestHttpServer.h"
 #include "devservice/app/MediaRooms.h"
 #include "devservice/core/Time.h"
@@ -19,6 +20,7 @@ using namespace tarnwick::devservice;
 using namespace tarnwick::devservice::test;
 using tarnwick::test::LiveKitServer;
 using tarnwick::test::ScriptedReply;
+using tarnwick::test::SyntheticSpeakers;
 using tarnwick::test::TestHttpServer;
 using namespace std::chrono_literals;
 
@@ -387,6 +389,31 @@ private slots:
         forged.updatePermission(QStringLiteral("room-1"), QStringLiteral("p1"), MediaPermission{true, false});
         QVERIFY(refused.wait(kNetworkWaitMs));
         QCOMPARE(refused.at(0).at(2).toInt(), 401);
+    }
+
+    void aConnectedSpeakerLosesTheMicrophoneAtOnce() {
+        if (!LiveKitServer::available())
+            QSKIP(qPrintable(LiveKitServer::missingMessage()));
+        if (!SyntheticSpeakers::available())
+            QSKIP(qPrintable(SyntheticSpeakers::missingMessage()));
+        LiveKitServer livekit;
+        QVERIFY2(livekit.start(), qPrintable(livekit.failure()));
+        SystemClock clock;
+        const MediaServer server{livekit.url().toString(), livekit.apiKey(), livekit.apiSecret()};
+        const QDateTime now = clock.now();
+        const MediaGrant grant{QStringLiteral("room-1"),     QStringLiteral("p1"), QStringLiteral("Speaker"),
+                               MediaPermission{true, false}, now.addSecs(-10),     now.addSecs(600)};
+        SyntheticSpeakers speaker;
+        QVERIFY(speaker.start(livekit.url(), {mediaAccessToken(server, grant)}));
+        QVERIFY2(speaker.waitForSpeaking(1), speaker.output().constData());
+
+        MediaRooms rooms(server, clock);
+        QSignalSpy answered(&rooms, &MediaRooms::answered);
+        rooms.updatePermission(grant.roomName, grant.identity, MediaPermission{false, true});
+        QVERIFY(answered.wait(kNetworkWaitMs));
+        QCOMPARE(answered.at(0), (QVariantList{"room-1", "p1", 200, QString()}));
+        // The server told the participant, whose SDK saw the microphone go.
+        QVERIFY2(speaker.waitForLine(QStringLiteral("may no longer speak")), speaker.output().constData());
     }
 };
 
