@@ -175,12 +175,15 @@ bool LiveKitServer::ready() const {
 void LiveKitServer::stop() {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
+    // The first signal waits for participants to leave (and may wait for good); the second one
+    // stops the server at once.
+    for (int attempt = 0; attempt < 2 && m_process->state() != QProcess::NotRunning; ++attempt) {
         m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(2000);
-        }
+        m_process->waitForFinished(attempt == 0 ? 300 : 3000);
+    }
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
     }
     m_process.reset();
 }
