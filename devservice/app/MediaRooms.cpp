@@ -16,7 +16,7 @@ constexpr int kTimeoutMs = 10000;
 
 } // namespace
 
-MediaRooms::MediaRooms(MediaServer server, const Clock& clock, QObject* parent)
+MediaRooms::MediaRooms(MediaServer server, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_server(std::move(server))
     , m_clock(clock) {
@@ -34,7 +34,7 @@ MediaRooms::~MediaRooms() {
 int MediaRooms::pending() const {
     int count = 0;
     for (const auto& [key, lane] : m_lanes)
-        count += (lane.inFlight ? 1 : 0) + (lane.waiting ? 1 : 0);
+        count += (lane.inFlight ? 1 : 0) + (lane.waiting ? 1 : 0) + (lane.retry.armed() ? 1 : 0);
     return count;
 }
 
@@ -42,6 +42,8 @@ void MediaRooms::updatePermission(const QString& roomName, const QString& identi
                                   const MediaPermission& permission) {
     const Key key{roomName, identity};
     Lane& lane = m_lanes[key];
+    lane.retry.reset();
+    lane.retries = 0;
     // Two requests on the way could overtake each other; the later decision must win.
     if (lane.inFlight) {
         lane.waiting = permission;
@@ -59,7 +61,9 @@ void MediaRooms::send(const Key& key, const MediaPermission& permission) {
     const QByteArray body = QJsonDocument(updateParticipantRequest(key.first, key.second, permission))
                                 .toJson(QJsonDocument::Compact);
     QNetworkReply* reply = m_network.post(request, body);
-    m_lanes[key].inFlight = reply;
+    Lane& lane = m_lanes[key];
+    lane.inFlight = reply;
+    lane.sent = permission;
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finished(key, reply); });
 }
 
@@ -84,11 +88,19 @@ void MediaRooms::finished(const Key& key, QNetworkReply* reply) {
 
     Lane& lane = m_lanes[key];
     lane.inFlight = nullptr;
-    const std::optional<MediaPermission> next = std::exchange(lane.waiting, std::nullopt);
-    if (next)
+    if (const std::optional<MediaPermission> next = std::exchange(lane.waiting, std::nullopt)) {
+        lane.retries = 0;
         send(key, *next);
-    else
+    } else if (code == QLatin1String("not_found") && lane.retries < kRetries) {
+        ++lane.retries;
+        lane.retry.start(m_clock, kRetryDelay, [this, key] {
+            const auto found = m_lanes.find(key);
+            if (found != m_lanes.end())
+                send(key, found->second.sent);
+        });
+    } else {
         m_lanes.erase(key);
+    }
     emit answered(roomName, identity, status, code);
 }
 

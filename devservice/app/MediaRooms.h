@@ -18,19 +18,23 @@ namespace tarnwick::devservice {
 /// Twirp API (RoomService.UpdateParticipant). Requests never block the service; a participant's
 /// changes go out one at a time in order, and only the newest waiting one is sent. Failures are
 /// logged and otherwise harmless: a participant not yet in the media room gets its permissions
-/// from the token it connects with.
+/// from the token it connects with, and in case that token was minted just before the change, the
+/// change is sent twice more, a little later.
 class MediaRooms final : public QObject {
     Q_OBJECT
 
 public:
-    MediaRooms(MediaServer server, const Clock& clock, QObject* parent = nullptr);
+    MediaRooms(MediaServer server, Clock& clock, QObject* parent = nullptr);
     ~MediaRooms() override;
 
     void updatePermission(const QString& roomName, const QString& identity,
                           const MediaPermission& permission);
 
-    /// Requests on the way or waiting.
+    /// Requests on the way or waiting (a retry included).
     int pending() const;
+
+    static constexpr int kRetries = 2;
+    static constexpr std::chrono::milliseconds kRetryDelay{2000};
 
 signals:
     /// The server's answer to one update: the HTTP status (0 when none came) and its Twirp code.
@@ -41,10 +45,13 @@ private:
     struct Lane {
         QNetworkReply* inFlight = nullptr;
         std::optional<MediaPermission> waiting;
+        MediaPermission sent;
+        int retries = 0;
+        Timer retry;
     };
 
     MediaServer m_server;
-    const Clock& m_clock;
+    Clock& m_clock;
     QNetworkAccessManager m_network;
     std::map<Key, Lane> m_lanes;
 

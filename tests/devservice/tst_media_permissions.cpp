@@ -338,7 +338,52 @@ private slots:
         QCOMPARE(all.contains(u"not updated"), warned);
         QVERIFY(!all.contains(token.section(u'.', 2)));
         QVERIFY(!all.contains(server.apiSecret));
+        QCOMPARE(rooms.pending(), code == QLatin1String("not_found") ? 1 : 0);
+    }
+
+    void someoneNotInTheMediaRoomYetIsToldTwiceMore() {
+        // The token may have been minted just before the change, while the participant was on
+        // the way into the media room.
+        TestHttpServer http;
+        http.answer(kUpdateRoute, ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        ManualClock clock;
+        MediaRooms rooms(fakeServer(http), clock);
+        QSignalSpy answered(&rooms, &MediaRooms::answered);
+        rooms.updatePermission(QStringLiteral("r"), QStringLiteral("p1"), MediaPermission{true, false});
+        for (int retry = 1; retry <= MediaRooms::kRetries; ++retry) {
+            QTRY_COMPARE_WITH_TIMEOUT(answered.size(), retry, kNetworkWaitMs);
+            QCOMPARE(rooms.pending(), 1);
+            clock.advance(MediaRooms::kRetryDelay - 1ms);
+            QCOMPARE(http.count(kUpdateRoute), retry);
+            clock.advance(1ms);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), MediaRooms::kRetries + 1, kNetworkWaitMs);
         QCOMPARE(rooms.pending(), 0);
+        clock.advance(1min);
+        QCOMPARE(http.count(kUpdateRoute), MediaRooms::kRetries + 1);
+        for (const auto& request : http.requests())
+            QCOMPARE(QJsonDocument::fromJson(request.body)
+                         .object()
+                         .value("permission")
+                         .toObject()
+                         .value("can_publish")
+                         .toBool(),
+                     true);
+
+        // A newer decision replaces a waiting retry, and is sent at once.
+        answered.clear();
+        rooms.updatePermission(QStringLiteral("r"), QStringLiteral("p1"), MediaPermission{true, false});
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, kNetworkWaitMs);
+        rooms.updatePermission(QStringLiteral("r"), QStringLiteral("p1"), MediaPermission{false, false});
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, kNetworkWaitMs);
+        QCOMPARE(QJsonDocument::fromJson(http.requests().back().body)
+                     .object()
+                     .value("permission")
+                     .toObject()
+                     .value("can_publish")
+                     .toBool(),
+                 false);
+        QCOMPARE(rooms.pending(), 1); // its own retry
     }
 
     void aMicPlaceTakenOverRestReachesTheServer() {
