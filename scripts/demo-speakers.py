@@ -40,8 +40,11 @@ import numpy as np
 from livekit import rtc
 
 SAMPLE_RATE = 48000
-FRAME_MS = 10
-FRAME_SAMPLES = SAMPLE_RATE * FRAME_MS // 1000
+# The SDK queues what it is given and sends 10 ms at a time; handing it 100 ms per call keeps the
+# Python side cheap (a tenth of the calls).
+CHUNK_MS = 100
+CHUNK_SAMPLES = SAMPLE_RATE * CHUNK_MS // 1000
+FRAME_SAMPLES = SAMPLE_RATE // 100  # WebRTC's 10 ms
 
 LINES = {
     "en": [
@@ -72,6 +75,11 @@ log = logging.getLogger("demo-speakers")
 # --- sounds -------------------------------------------------------------------------------------
 
 
+def whole_frames(samples: np.ndarray) -> np.ndarray:
+    """Padded with silence to whole 10 ms frames."""
+    return np.pad(samples, (0, -len(samples) % FRAME_SAMPLES))
+
+
 def read_wav(path: str) -> np.ndarray:
     """Mono int16 at 48 kHz, whatever espeak-ng wrote."""
     with wave.open(path, "rb") as w:
@@ -85,7 +93,7 @@ def read_wav(path: str) -> np.ndarray:
     if rate != SAMPLE_RATE and len(samples):
         count = int(len(samples) * SAMPLE_RATE / rate)
         samples = np.interp(np.linspace(0, len(samples) - 1, count), np.arange(len(samples)), samples)
-    return np.clip(samples, -32768, 32767).astype(np.int16)
+    return whole_frames(np.clip(samples, -32768, 32767).astype(np.int16))
 
 
 class Speech:
@@ -122,7 +130,7 @@ class Speech:
 def tone(frequency: float, seconds: float) -> np.ndarray:
     t = np.arange(int(SAMPLE_RATE * seconds)) / SAMPLE_RATE
     fade = np.minimum(1.0, np.minimum(t, t[::-1]) / 0.02)
-    return (0.3 * 32767 * np.sin(2 * math.pi * frequency * t) * fade).astype(np.int16)
+    return whole_frames((0.3 * 32767 * np.sin(2 * math.pi * frequency * t) * fade).astype(np.int16))
 
 
 # --- one speaker --------------------------------------------------------------------------------
@@ -182,18 +190,18 @@ class Speaker:
         while not self.ended.is_set():
             clip = self.clips[order[index % len(order)]]
             index += 1
-            gap = np.zeros(int(SAMPLE_RATE * self.random.uniform(*self.pause)), dtype=np.int16)
+            gap = whole_frames(np.zeros(int(SAMPLE_RATE * self.random.uniform(*self.pause)), dtype=np.int16))
             for samples in (clip, gap):
-                for offset in range(0, len(samples) - FRAME_SAMPLES + 1, FRAME_SAMPLES):
+                for offset in range(0, len(samples), CHUNK_SAMPLES):
                     if self.ended.is_set():
                         return
-                    frame = rtc.AudioFrame(samples[offset:offset + FRAME_SAMPLES].tobytes(), SAMPLE_RATE, 1,
-                                           FRAME_SAMPLES)
-                    await source.capture_frame(frame)
-                    sent += 1
-                    ahead = start + sent * FRAME_MS / 1000 - time.monotonic()
-                    if ahead > 0.05:
-                        await asyncio.sleep(ahead - 0.02)
+                    chunk = samples[offset:offset + CHUNK_SAMPLES]
+                    await source.capture_frame(rtc.AudioFrame(chunk.tobytes(), SAMPLE_RATE, 1, len(chunk)))
+                    sent += len(chunk)
+                    # Stay at most a few chunks ahead of the clock, well inside the SDK's queue.
+                    ahead = start + sent / SAMPLE_RATE - time.monotonic()
+                    if ahead > 0.3:
+                        await asyncio.sleep(ahead - 0.2)
 
     def start(self) -> None:
         self.task = asyncio.create_task(self.run())
