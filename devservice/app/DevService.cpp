@@ -92,6 +92,9 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
             [this](const QString& roomName, const QString& identity, const MediaPermission& permission) {
                 m_mediaRooms->updatePermission(roomName, identity, permission);
             });
+        m_core.events.onDeparture([this](Room& room, const Participant& participant) {
+            m_mediaRooms->removeParticipant(idText(room.id), idText(participant.id));
+        });
     }
 
     m_http.onRequest(

@@ -40,30 +40,40 @@ int MediaRooms::pending() const {
 
 void MediaRooms::updatePermission(const QString& roomName, const QString& identity,
                                   const MediaPermission& permission) {
-    const Key key{roomName, identity};
+    change(Key{roomName, identity}, permission);
+}
+
+void MediaRooms::removeParticipant(const QString& roomName, const QString& identity) {
+    change(Key{roomName, identity}, std::nullopt);
+}
+
+void MediaRooms::change(const Key& key, const Change& change) {
     Lane& lane = m_lanes[key];
     lane.retry.reset();
     lane.retries = 0;
     // Two requests on the way could overtake each other; the later decision must win.
     if (lane.inFlight) {
-        lane.waiting = permission;
+        lane.waiting = change;
         return;
     }
-    send(key, permission);
+    send(key, change);
 }
 
-void MediaRooms::send(const Key& key, const MediaPermission& permission) {
-    QNetworkRequest request(mediaApiUrl(m_server, QStringLiteral("UpdateParticipant")));
+void MediaRooms::send(const Key& key, const Change& change) {
+    const auto& [roomName, identity] = key;
+    QNetworkRequest request(mediaApiUrl(m_server, change ? QStringLiteral("UpdateParticipant")
+                                                         : QStringLiteral("RemoveParticipant")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Authorization",
-                         "Bearer " + mediaAdminToken(m_server, key.first, m_clock.now()).toLatin1());
+                         "Bearer " + mediaAdminToken(m_server, roomName, m_clock.now()).toLatin1());
     request.setTransferTimeout(kTimeoutMs);
-    const QByteArray body = QJsonDocument(updateParticipantRequest(key.first, key.second, permission))
-                                .toJson(QJsonDocument::Compact);
-    QNetworkReply* reply = m_network.post(request, body);
+    const QJsonObject body =
+        change ? updateParticipantRequest(roomName, identity, *change)
+               : QJsonObject{{QStringLiteral("room"), roomName}, {QStringLiteral("identity"), identity}};
+    QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     Lane& lane = m_lanes[key];
     lane.inFlight = reply;
-    lane.sent = permission;
+    lane.sent = change;
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finished(key, reply); });
 }
 
@@ -73,25 +83,26 @@ void MediaRooms::finished(const Key& key, QNetworkReply* reply) {
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     const QString code = status == 200 ? QString() : answer.value(QStringLiteral("code")).toString();
     const auto& [roomName, identity] = key;
+    Lane& lane = m_lanes[key];
+    const bool removal = !lane.sent;
     if (status == 200) {
-        qCDebug(lcMedia).noquote() << "permissions of" << identity << "in" << roomName << "updated";
+        qCDebug(lcMedia).noquote() << identity << (removal ? "taken out of" : "has new permissions in")
+                                   << roomName;
     } else if (code == QLatin1String("not_found")) {
         // Not in the media room (yet): the token it connects with carries the same permissions.
         qCDebug(lcMedia).noquote() << identity << "is not in media room" << roomName;
     } else {
         // The reply carries no secret; the request's token stays out of the log.
-        qCWarning(lcMedia).noquote() << "media permissions of" << identity << "in" << roomName
-                                     << "not updated:"
+        qCWarning(lcMedia).noquote() << (removal ? "removal of" : "media permissions of") << identity << "in"
+                                     << roomName << "not done:"
                                      << (status ? QString::number(status) : reply->errorString()) << code
                                      << answer.value(QStringLiteral("msg")).toString();
     }
-
-    Lane& lane = m_lanes[key];
     lane.inFlight = nullptr;
-    if (const std::optional<MediaPermission> next = std::exchange(lane.waiting, std::nullopt)) {
+    if (const std::optional<Change> next = std::exchange(lane.waiting, std::nullopt)) {
         lane.retries = 0;
         send(key, *next);
-    } else if (code == QLatin1String("not_found") && lane.retries < kRetries) {
+    } else if (code == QLatin1String("not_found") && !removal && lane.retries < kRetries) {
         ++lane.retries;
         lane.retry.start(m_clock, kRetryDelay, [this, key] {
             const auto found = m_lanes.find(key);

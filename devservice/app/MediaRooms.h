@@ -29,6 +29,9 @@ public:
 
     void updatePermission(const QString& roomName, const QString& identity,
                           const MediaPermission& permission);
+    /// Takes someone who left the room (kicked, banned, gone) out of its media room too, whatever
+    /// their client does (RoomService.RemoveParticipant).
+    void removeParticipant(const QString& roomName, const QString& identity);
 
     /// Requests on the way or waiting (a retry included).
     int pending() const;
@@ -37,15 +40,17 @@ public:
     static constexpr std::chrono::milliseconds kRetryDelay{2000};
 
 signals:
-    /// The server's answer to one update: the HTTP status (0 when none came) and its Twirp code.
+    /// The server's answer to one request: the HTTP status (0 when none came) and its Twirp code.
     void answered(const QString& roomName, const QString& identity, int status, const QString& code);
 
 private:
     using Key = std::pair<QString, QString>;
+    /// A new permission, or none: out of the media room.
+    using Change = std::optional<MediaPermission>;
     struct Lane {
         QNetworkReply* inFlight = nullptr;
-        std::optional<MediaPermission> waiting;
-        MediaPermission sent;
+        std::optional<Change> waiting;
+        Change sent;
         int retries = 0;
         Timer retry;
     };
@@ -55,7 +60,8 @@ private:
     QNetworkAccessManager m_network;
     std::map<Key, Lane> m_lanes;
 
-    void send(const Key& key, const MediaPermission& permission);
+    void change(const Key& key, const Change& change);
+    void send(const Key& key, const Change& change);
     void finished(const Key& key, QNetworkReply* reply);
 };
 

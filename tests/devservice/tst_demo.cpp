@@ -138,6 +138,8 @@ private slots:
         tarnwick::test::TestHttpServer media;
         media.answer(QStringLiteral("POST /twirp/livekit.RoomService/UpdateParticipant"),
                      tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        media.answer(QStringLiteral("POST /twirp/livekit.RoomService/RemoveParticipant"),
+                     tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
         QUrl mediaUrl = media.baseUrl();
         mediaUrl.setScheme(QStringLiteral("ws"));
         DevServiceOptions options = scripted(7);

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kUpdateRoute = QStringLiteral("POST /twirp/livekit.RoomService/UpdateParticipant");
+const QString kRemoveRoute = QStringLiteral("POST /twirp/livekit.RoomService/RemoveParticipant");
 
 /// Voice and moderation on one room, with every permission the media server would be told.
 struct Permissions : RoomFixture {
@@ -335,7 +336,7 @@ private slots:
         QCOMPARE(answered.at(0).at(3).toString(), code);
         const QString token = QString::fromLatin1(http.requests().front().header("authorization").mid(7));
         const QString all = log.lines().join(u'\n');
-        QCOMPARE(all.contains(u"not updated"), warned);
+        QCOMPARE(all.contains(u"not done"), warned);
         QVERIFY(!all.contains(token.section(u'.', 2)));
         QVERIFY(!all.contains(server.apiSecret));
         QCOMPARE(rooms.pending(), code == QLatin1String("not_found") ? 1 : 0);
@@ -408,6 +409,41 @@ private slots:
                      .status,
                  200);
         QTRY_COMPARE_WITH_TIMEOUT(http.count(kUpdateRoute), 2, kNetworkWaitMs);
+
+        // Whoever leaves the room leaves its media room too, whatever their client does.
+        http.answer(kRemoveRoute, ScriptedReply::json(200, QJsonObject{}));
+        QCOMPARE(
+            f.api("POST", QStringLiteral("/rooms/%1/leave").arg(room), {}, ServiceFixture::tokenOf(joined))
+                .status,
+            204);
+        QTRY_COMPARE_WITH_TIMEOUT(http.count(kRemoveRoute), 1, kNetworkWaitMs);
+        const auto& removal = http.requests().back();
+        QCOMPARE(QJsonDocument::fromJson(removal.body).object(),
+                 (QJsonObject{{"room", room}, {"identity", ServiceFixture::idOf(joined)}}));
+        const QByteArray token = removal.header("authorization").mid(7);
+        QVERIFY(signedWith(token, options.service.media->apiSecret));
+        QCOMPARE(jwtPart(token, 1).value("video").toObject(),
+                 (QJsonObject{{"room", room}, {"roomAdmin", true}}));
+    }
+
+    void aRemovalWaitsForTheUpdateOnTheWayAndIsNotRetried() {
+        TestHttpServer http;
+        http.answer(kUpdateRoute, ScriptedReply::json(200, QJsonObject{}));
+        http.answer(kRemoveRoute, ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        http.hold(kUpdateRoute);
+        ManualClock clock;
+        MediaRooms rooms(fakeServer(http), clock);
+        QSignalSpy answered(&rooms, &MediaRooms::answered);
+        rooms.updatePermission(QStringLiteral("r"), QStringLiteral("p1"), MediaPermission{true, false});
+        rooms.removeParticipant(QStringLiteral("r"), QStringLiteral("p1"));
+        QTRY_COMPARE_WITH_TIMEOUT(http.heldCount(), 1, kNetworkWaitMs);
+        QCOMPARE(http.count(kRemoveRoute), 0);
+        http.release();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, kNetworkWaitMs);
+        QCOMPARE(http.count(kRemoveRoute), 1);
+        QCOMPARE(rooms.pending(), 0);
+        clock.advance(1min);
+        QCOMPARE(http.count(kRemoveRoute), 1);
     }
 
     // Against a real media server ----------------------------------------------------------
@@ -436,7 +472,7 @@ private slots:
         QCOMPARE(refused.at(0).at(2).toInt(), 401);
     }
 
-    void aConnectedSpeakerLosesTheMicrophoneAtOnce() {
+    void aConnectedSpeakerLosesTheMicrophoneOrTheRoomAtOnce() {
         if (!LiveKitServer::available())
             QSKIP(qPrintable(LiveKitServer::missingMessage()));
         if (!SyntheticSpeakers::available())
@@ -448,9 +484,12 @@ private slots:
         const QDateTime now = clock.now();
         const MediaGrant grant{QStringLiteral("room-1"),     QStringLiteral("p1"), QStringLiteral("Speaker"),
                                MediaPermission{true, false}, now.addSecs(-10),     now.addSecs(600)};
+        MediaGrant second = grant;
+        second.identity = QStringLiteral("p2");
         SyntheticSpeakers speaker;
-        QVERIFY(speaker.start(livekit.url(), {mediaAccessToken(server, grant)}));
-        QVERIFY2(speaker.waitForSpeaking(1), speaker.output().constData());
+        QVERIFY(speaker.start(livekit.url(),
+                              {mediaAccessToken(server, grant), mediaAccessToken(server, second)}));
+        QVERIFY2(speaker.waitForSpeaking(2), speaker.output().constData());
 
         MediaRooms rooms(server, clock);
         QSignalSpy answered(&rooms, &MediaRooms::answered);
@@ -458,7 +497,15 @@ private slots:
         QVERIFY(answered.wait(kNetworkWaitMs));
         QCOMPARE(answered.at(0), (QVariantList{"room-1", "p1", 200, QString()}));
         // The server told the participant, whose SDK saw the microphone go.
-        QVERIFY2(speaker.waitForLine(QStringLiteral("may no longer speak")), speaker.output().constData());
+        QVERIFY2(speaker.waitForLine(QStringLiteral("p1: may no longer speak")),
+                 speaker.output().constData());
+
+        // Taken out of the media room: the server tells the participant why.
+        rooms.removeParticipant(second.roomName, second.identity);
+        QVERIFY(answered.wait(kNetworkWaitMs));
+        QCOMPARE(answered.at(1), (QVariantList{"room-1", "p2", 200, QString()}));
+        QVERIFY2(speaker.waitForLine(QStringLiteral("p2: disconnected (%1)").arg(4)),
+                 speaker.output().constData());
     }
 };
 
