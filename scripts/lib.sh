@@ -103,3 +103,21 @@ PY
     fi
     echo "$dir"
 }
+
+# A Python environment with LiveKit's Python SDK for the demo speakers (scripts/demo-speakers.py),
+# installed once from the hash-pinned requirements; prints its python.
+ensure_demo_speakers_venv() {
+    local requirements="$TARNWICK_ROOT/scripts/demo-speakers-requirements.txt"
+    local sum
+    sum="$(sha256sum "$requirements" | cut -c1-12)"
+    local dir="$TARNWICK_TOOLS/demo-speakers-$LIVEKIT_WHEEL_VERSION-$sum"
+    if [[ ! -f "$dir/ok" ]]; then
+        echo "Installing the demo speakers' Python packages (once)" >&2
+        rm -rf "$dir"
+        python3 -m venv "$dir" >&2
+        "$dir/bin/python" -m pip install --quiet --only-binary=:all: --require-hashes \
+            -r "$requirements" >&2
+        touch "$dir/ok"
+    fi
+    echo "$dir/bin/python"
+}

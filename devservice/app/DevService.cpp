@@ -7,6 +7,7 @@
 #include "devservice/demo/LoadGenerator.h"
 #include "devservice/demo/Pictures.h"
 #include "devservice/demo/ScriptedMembers.h"
+#include "devservice/demo/Voices.h"
 #include "devservice/domain/JsonCheck.h"
 #include "devservice/domain/Ranks.h"
 #include "devservice/hub/EndingMessages.h"
@@ -85,6 +86,16 @@ DevService::DevService(Clock& clock, DevServiceOptions options, QObject* parent)
     api::installAuth(m_api, m_users);
     m_core.events.onDeparture(
         [this](Room&, const Participant& participant) { m_chat.forget(participant.id); });
+    if (m_options.service.media) {
+        m_mediaRooms = std::make_unique<MediaRooms>(*m_options.service.media, clock);
+        m_voice.onPermissionChange(
+            [this](const QString& roomName, const QString& identity, const MediaPermission& permission) {
+                m_mediaRooms->updatePermission(roomName, identity, permission);
+            });
+        m_core.events.onDeparture([this](Room& room, const Participant& participant) {
+            m_mediaRooms->removeParticipant(idText(room.id), idText(participant.id));
+        });
+    }
 
     m_http.onRequest(
         [this](http::HttpRequest request, http::Responder responder) { route(request, responder); });
@@ -118,7 +129,8 @@ bool DevService::start() {
         m_scripted = std::make_unique<demo::ScriptedMembers>(
             stage, m_demoRandom,
             std::vector<QUuid>{demo::rooms::riyadh, demo::rooms::cairo, demo::rooms::english,
-                               demo::rooms::poetry, demo::rooms::handRaise, demo::rooms::gate});
+                               demo::rooms::poetry, demo::rooms::handRaise, demo::rooms::gate},
+            m_options.service.media.has_value());
         m_scripted->start();
     }
     if (m_options.load) {
@@ -230,6 +242,22 @@ void DevService::serveControl(const http::HttpRequest& request, const http::Resp
         room->capacity = std::max(room->capacity, room->onlineCount() + 1);
         const Participant& seated = m_membership.admitScripted(*room, std::move(person));
         responder.send(http::HttpResponse::json(200, seated.toJson()));
+        return;
+    }
+    if (request.method == "GET" && request.path == QLatin1String("/_dev/voice/speakers")) {
+        // The demo speakers program speaks for the scripted members who may talk; it asks here
+        // for their media tokens, as their clients would.
+        const QString room = request.queryValue(QStringLiteral("roomId"));
+        const auto roomId = room.isEmpty() ? std::nullopt : parseId(room);
+        if (!m_core.options.media || (!room.isEmpty() && !roomId)) {
+            responder.send(api::RestApi::errorResponse(
+                m_core.options.media
+                    ? ServiceError::invalid(QStringLiteral("roomId"), QStringLiteral("Must be a UUID"))
+                    : ServiceError::of(QStringLiteral("VOICE_UNAVAILABLE")),
+                api::RestApi::newRequestId()));
+            return;
+        }
+        responder.send(http::HttpResponse::json(200, demo::scriptedSpeakers(m_core, roomId)));
         return;
     }
     if (request.method == "POST" && request.path == QLatin1String("/_dev/chat/pictures")) {

@@ -3,6 +3,7 @@
 
 #include "devservice/api/RestApi.h"
 #include "devservice/app/LiveChannel.h"
+#include "devservice/app/MediaRooms.h"
 #include "devservice/app/UpdateFeed.h"
 #include "devservice/domain/AccountService.h"
 #include "devservice/domain/ChatService.h"
@@ -73,6 +74,8 @@ public:
     /// Lines the benchmark load has sent so far.
     quint64 loadLinesSent() const;
     hub::HubServer& hub() { return m_hub; }
+    /// The media server's permission updates; none without a media server.
+    MediaRooms* mediaRooms() { return m_mediaRooms.get(); }
     Random& demoRandom() { return m_demoRandom; }
     /// Open HTTP connections (upgraded ones not counted).
     int httpConnections() const { return m_http.connectionCount(); }
@@ -102,6 +105,7 @@ private:
     http::HttpServer m_http;
     std::unique_ptr<demo::ScriptedMembers> m_scripted;
     std::unique_ptr<demo::LoadGenerator> m_load;
+    std::unique_ptr<MediaRooms> m_mediaRooms;
 
     void route(const http::HttpRequest& request, const http::Responder& responder);
     void serveMedia(const http::HttpRequest& request, const http::Responder& responder);

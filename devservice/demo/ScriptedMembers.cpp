@@ -3,6 +3,7 @@
 
 #include "devservice/demo/Phrases.h"
 #include "devservice/demo/Pictures.h"
+#include "devservice/demo/Voices.h"
 #include "devservice/domain/ChatService.h"
 #include "devservice/domain/SelfService.h"
 #include "devservice/domain/VoiceService.h"
@@ -22,15 +23,28 @@ const QStringList kStatuses{QStringLiteral("AVAILABLE"), QStringLiteral("AWAY"),
 
 } // namespace
 
-ScriptedMembers::ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms)
+ScriptedMembers::ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms, bool voices)
     : m_stage(stage)
     , m_random(random)
-    , m_rooms(std::move(rooms)) {
+    , m_rooms(std::move(rooms))
+    , m_voices(voices) {
 }
 
 void ScriptedMembers::start() {
-    for (const QUuid& room : m_rooms)
-        schedule(room);
+    for (const QUuid& roomId : m_rooms) {
+        if (Room* room = m_voices ? m_stage.core.directory.room(roomId) : nullptr)
+            seatVoices(*room);
+        schedule(roomId);
+    }
+}
+
+void ScriptedMembers::seatVoices(Room& room) {
+    for (Participant& p : room.participants) {
+        if (!p.scripted || !isVoicedResident(p.name))
+            continue;
+        m_voiced.insert(p.id);
+        m_stage.voice.setSpeaker(room, p, true, false);
+    }
 }
 
 void ScriptedMembers::schedule(const QUuid& roomId) {
@@ -51,10 +65,10 @@ int ScriptedMembers::scriptedCount(const Room& room) const {
         std::ranges::count_if(room.participants, [](const Participant& p) { return p.scripted; }));
 }
 
-Participant* ScriptedMembers::someone(Room& room) {
+Participant* ScriptedMembers::someone(Room& room, bool evenVoiced) {
     std::vector<Participant*> cast;
     for (Participant& p : room.participants) {
-        if (p.scripted && p.mode != JoinMode::Staff)
+        if (p.scripted && p.mode != JoinMode::Staff && (evenVoiced || !m_voiced.contains(p.id)))
             cast.push_back(&p);
     }
     if (cast.empty())
@@ -125,7 +139,7 @@ void ScriptedMembers::changeStatus(Room& room) {
 }
 
 void ScriptedMembers::toggleHand(Room& room) {
-    Participant* member = someone(room);
+    Participant* member = someone(room, false);
     if (!member || member->isMutedAt(m_stage.core.now()))
         return;
     if (member->speaker)
@@ -176,7 +190,7 @@ void ScriptedMembers::arrive(Room& room) {
 void ScriptedMembers::leave(Room& room) {
     if (scriptedCount(room) <= kFewest)
         return;
-    if (Participant* member = someone(room))
+    if (Participant* member = someone(room, false))
         m_stage.membership.dismissScripted(room, member->id);
 }
 

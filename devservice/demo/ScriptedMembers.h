@@ -6,6 +6,7 @@
 
 #include <QUuid>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace tarnwick::devservice {
@@ -34,10 +35,11 @@ struct Stage {
 /// Makes rooms look alive: the demo's members chat in Arabic and English, type first, come and
 /// go, change status, raise hands, post pictures, start votes that others answer and, where staff
 /// sit, make announcements. Every choice comes from the demo's own random source, so a seeded run repeats
-/// itself.
+/// itself. With `voices` (a media server runs), a few residents hold mic places throughout, for the
+/// demo speakers program to speak for.
 class ScriptedMembers {
 public:
-    ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms);
+    ScriptedMembers(Stage stage, Random& random, std::vector<QUuid> rooms, bool voices = false);
 
     /// Starts acting; each room gets its own rhythm.
     void start();
@@ -48,12 +50,17 @@ private:
     Stage m_stage;
     Random& m_random;
     std::vector<QUuid> m_rooms;
+    bool m_voices;
+    std::set<QUuid> m_voiced;
     std::map<QUuid, Timer> m_rhythm;
     std::vector<Timer> m_pending;
 
     void schedule(const QUuid& roomId);
     void later(std::chrono::milliseconds delay, std::function<void()> task);
-    Participant* someone(Room& room);
+    /// A scripted member picked at random; the voiced ones keep their seats and places unless
+    /// `evenVoiced`.
+    Participant* someone(Room& room, bool evenVoiced = true);
+    void seatVoices(Room& room);
     int scriptedCount(const Room& room) const;
 
     void talk(Room& room);

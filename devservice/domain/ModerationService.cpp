@@ -42,10 +42,10 @@ Result<void> ModerationService::mute(const Caller& caller, const QUuid& targetId
                                      std::optional<int> minutes) {
     TW_TRY(target, this->target(caller, targetId, QStringLiteral("MUTE")));
     Participant& muted = **target;
-    // A muted person may not talk or film either.
-    m_voice.silence(caller.room, muted);
     muted.muted = true;
     muted.mutedUntil = minutes ? std::optional(m_core.now().addSecs(qint64{*minutes} * 60)) : std::nullopt;
+    // A muted person may not talk or film either; their places wait for the mute to end.
+    m_voice.muteChanged(caller.room, muted);
     const QUuid roomId = caller.room.id;
     if (minutes) {
         m_muteEnds.insert_or_assign(
@@ -70,6 +70,7 @@ void ModerationService::lift(Room& room, Participant& target) {
     target.muted = false;
     target.mutedUntil.reset();
     m_muteEnds.erase(target.id);
+    m_voice.muteChanged(room, target);
     m_core.events.send(room.everyone(), QStringLiteral("ParticipantUnmuted"),
                        QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
                                    {QStringLiteral("participantId"), idText(target.id)}});

@@ -3,7 +3,6 @@
 
 #include "devservice/core/Time.h"
 #include "devservice/domain/Access.h"
-#include "devservice/domain/MediaToken.h"
 
 #include <QJsonArray>
 
@@ -52,21 +51,27 @@ Result<QJsonObject> VoiceService::token(const Caller& caller) const {
         return fail(QStringLiteral("VOICE_UNAVAILABLE"));
     const Participant& p = caller.participant;
     const QDateTime now = m_core.now();
-    MediaGrant grant{idText(caller.room.id),         idText(p.id), p.name,
-                     p.speaker && !p.isMutedAt(now), p.cameraOn,   now.addSecs(-10),
-                     caller.session.expiresAt};
+    const MediaGrant grant{idText(caller.room.id),  idText(p.id),     p.name,
+                           mediaPermission(p, now), now.addSecs(-10), caller.session.expiresAt};
     return QJsonObject{{QStringLiteral("url"), m_core.options.media->url},
                        {QStringLiteral("token"), mediaAccessToken(*m_core.options.media, grant)},
                        {QStringLiteral("roomName"), grant.roomName},
                        {QStringLiteral("identity"), grant.identity},
-                       {QStringLiteral("canSpeak"), grant.canSpeak},
-                       {QStringLiteral("canUseCamera"), grant.canUseCamera},
+                       {QStringLiteral("canSpeak"), grant.permission.microphone},
+                       {QStringLiteral("canUseCamera"), grant.permission.camera},
                        {QStringLiteral("expiresAt"), isoTime(grant.expiresAt)}};
 }
 
-QJsonObject VoiceService::permissions(const Caller& caller) const {
-    const Participant& p = caller.participant;
-    return QJsonObject{{QStringLiteral("canSpeak"), p.speaker && !p.isMutedAt(m_core.now())}};
+QJsonObject VoiceService::permissions(const Caller& caller) {
+    // Sent even when nothing seems to have changed: the client asks because it thinks otherwise.
+    sendPermission(caller.room, caller.participant);
+    return QJsonObject{
+        {QStringLiteral("canSpeak"), mediaPermission(caller.participant, m_core.now()).microphone}};
+}
+
+void VoiceService::sendPermission(const Room& room, const Participant& participant) {
+    if (m_permissionSink)
+        m_permissionSink(idText(room.id), idText(participant.id), mediaPermission(participant, m_core.now()));
 }
 
 void VoiceService::setSpeaker(Room& room, Participant& participant, bool speaker, bool byStaff) {
@@ -76,6 +81,7 @@ void VoiceService::setSpeaker(Room& room, Participant& participant, bool speaker
     if (speaker && participant.handRaisedAt)
         setHand(room, participant, false);
     speakersChanged(room);
+    sendPermission(room, participant);
     // Only a place handed out or taken back by someone else is news to its holder: a place taken
     // or given back by the holder themself shows in SpeakersChanged alone.
     if (!byStaff)
@@ -140,12 +146,19 @@ Result<void> VoiceService::takeCamera(const Caller& caller) {
         return fail(QStringLiteral("CAMERA_NOT_ALLOWED"));
     if (room.voice.maxCameras && cameras(room) >= *room.voice.maxCameras)
         return fail(QStringLiteral("CAMERAS_FULL"));
-    p.cameraOn = true;
+    setCamera(room, p, true);
     return {};
 }
 
 void VoiceService::releaseCamera(const Caller& caller) {
-    caller.participant.cameraOn = false;
+    setCamera(caller.room, caller.participant, false);
+}
+
+void VoiceService::setCamera(const Room& room, Participant& participant, bool on) {
+    if (participant.cameraOn == on)
+        return;
+    participant.cameraOn = on;
+    sendPermission(room, participant);
 }
 
 Result<Participant*> VoiceService::staffTarget(const Caller& caller, const QUuid& targetId,
@@ -188,14 +201,14 @@ Result<void> VoiceService::lowerHandOf(const Caller& caller, const QUuid& target
 
 Result<void> VoiceService::stopCamera(const Caller& caller, const QUuid& targetId) {
     TW_TRY(target, staffTarget(caller, targetId, true));
-    (*target)->cameraOn = false;
+    setCamera(caller.room, **target, false);
     return {};
 }
 
-void VoiceService::silence(Room& room, Participant& participant) {
-    setHand(room, participant, false);
-    setSpeaker(room, participant, false, true);
-    participant.cameraOn = false;
+void VoiceService::muteChanged(Room& room, Participant& participant) {
+    if (participant.isMutedAt(m_core.now()))
+        setHand(room, participant, false);
+    sendPermission(room, participant);
 }
 
 } // namespace tarnwick::devservice

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "devservice/domain/MediaToken.h"
 #include "devservice/domain/Membership.h"
+
+#include <functional>
 
 namespace tarnwick::devservice {
 
@@ -13,8 +16,15 @@ public:
 
     /// The voice token record, or VOICE_UNAVAILABLE without a media server.
     Result<QJsonObject> token(const Caller& caller) const;
-    /// Whether the caller may talk now (asked again after a chat mute ends).
-    QJsonObject permissions(const Caller& caller) const;
+    /// Whether the caller may talk now (asked again after a chat mute ends); the media server
+    /// hears the answer too.
+    QJsonObject permissions(const Caller& caller);
+
+    /// Whoever keeps the media server's permissions in step; told the whole permission whenever a
+    /// place or a mute changes it.
+    using PermissionSink = std::function<void(const QString& roomName, const QString& identity,
+                                              const MediaPermission& permission)>;
+    void onPermissionChange(PermissionSink sink) { m_permissionSink = std::move(sink); }
 
     Result<void> takeMic(const Caller& caller);
     void releaseMic(const Caller& caller);
@@ -28,8 +38,9 @@ public:
     Result<void> lowerHandOf(const Caller& caller, const QUuid& targetId);
     Result<void> stopCamera(const Caller& caller, const QUuid& targetId);
 
-    /// Takes the mic from someone who may no longer talk (muted, for instance).
-    void silence(Room& room, Participant& participant);
+    /// A mute began or ended: the hand goes down at its start, the places stay, and the media
+    /// permissions follow.
+    void muteChanged(Room& room, Participant& participant);
 
     /// Raises or lowers a hand, whoever asks (the demo's members too).
     void setHand(Room& room, Participant& participant, bool raised);
@@ -39,11 +50,14 @@ public:
 
 private:
     ServiceCore& m_core;
+    PermissionSink m_permissionSink;
 
     int speakers(const Room& room) const;
     int cameras(const Room& room) const;
     Result<Participant*> staffTarget(const Caller& caller, const QUuid& targetId, bool needRank) const;
     void speakersChanged(const Room& room);
+    void setCamera(const Room& room, Participant& participant, bool on);
+    void sendPermission(const Room& room, const Participant& participant);
 };
 
 } // namespace tarnwick::devservice

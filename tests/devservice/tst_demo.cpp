@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ServiceFixture.h"
+#include "TestHttpServer.h"
 #include "devservice/core/Time.h"
 #include "devservice/demo/DemoAccounts.h"
 #include "devservice/demo/LoadGenerator.h"
@@ -36,6 +37,22 @@ DevServiceOptions scripted(quint64 seed) {
     options.seed = seed;
     options.scripted = true;
     return options;
+}
+
+QJsonObject claimsOf(const QString& token) {
+    return QJsonDocument::fromJson(
+               QByteArray::fromBase64(token.section(u'.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
+        .object();
+}
+
+QStringList namesOfSpeakers(const Room& room) {
+    QStringList out;
+    for (const Participant& p : room.participants) {
+        if (p.speaker)
+            out << p.name;
+    }
+    out.sort();
+    return out;
 }
 
 bool hasArabic(const QString& text) {
@@ -114,6 +131,74 @@ private slots:
         f.joinGuest(QStringLiteral("Alone"));
         f.clock.advance(30s);
         QCOMPARE(tally.counts.value(QStringLiteral("RoomMessage")), 0);
+    }
+
+    void voicedResidentsSpeakWhenVoiceRuns() {
+        // The media server's API answers as for someone not in the media room.
+        tarnwick::test::TestHttpServer media;
+        media.answer(QStringLiteral("POST /twirp/livekit.RoomService/UpdateParticipant"),
+                     tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        media.answer(QStringLiteral("POST /twirp/livekit.RoomService/RemoveParticipant"),
+                     tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        QUrl mediaUrl = media.baseUrl();
+        mediaUrl.setScheme(QStringLiteral("ws"));
+        DevServiceOptions options = scripted(7);
+        options.service.media = MediaServer{mediaUrl.toString(), QStringLiteral("key"),
+                                            QStringLiteral("secret-0123456789abcdef0123456789")};
+        ServiceFixture f(options);
+        const Room& riyadh = *f.service.core().directory.room(demo::rooms::riyadh);
+        QCOMPARE(namesOfSpeakers(riyadh), (QStringList{QStringLiteral("Sara"), QStringLiteral("أبو فهد")}));
+
+        const auto listed = [&f] {
+            return f
+                .request("GET", QStringLiteral("/_dev/voice/speakers?roomId=") + idText(demo::rooms::riyadh))
+                .json()
+                .toObject();
+        };
+        QJsonObject answer = listed();
+        QCOMPARE(answer.value("url").toString(), mediaUrl.toString());
+        QJsonArray speakers = answer.value("speakers").toArray();
+        QCOMPARE(speakers.size(), 2);
+        for (const QJsonValue& value : speakers) {
+            const QJsonObject speaker = value.toObject();
+            const Participant* p = riyadh.participant(QUuid(speaker.value("identity").toString()));
+            QVERIFY(p && p->scripted && p->speaker);
+            QCOMPARE(speaker.value("name").toString(), p->name);
+            QCOMPARE(speaker.value("language").toString(), QStringLiteral("ar"));
+            const QJsonObject claims = claimsOf(speaker.value("token").toString());
+            QCOMPARE(claims.value("sub").toString(), idText(p->id));
+            QCOMPARE(claims.value("video").toObject().value("room").toString(), idText(riyadh.id));
+            QCOMPARE(claims.value("video").toObject().value("canPublishSources").toArray(),
+                     QJsonArray{QStringLiteral("microphone")});
+        }
+
+        // The script goes on around them: they keep their seats and places, and whoever else
+        // gets a place is listed too.
+        f.clock.advance(10min);
+        QVERIFY(namesOfSpeakers(riyadh).contains(QStringLiteral("أبو فهد")));
+        QVERIFY(namesOfSpeakers(riyadh).contains(QStringLiteral("Sara")));
+        speakers = listed().value("speakers").toArray();
+        QStringList names;
+        for (const QJsonValue& value : speakers)
+            names << value.toObject().value("name").toString();
+        names.sort();
+        QCOMPARE(names, namesOfSpeakers(riyadh));
+        const QJsonArray everywhere = f.request("GET", QStringLiteral("/_dev/voice/speakers"))
+                                          .json()
+                                          .toObject()
+                                          .value("speakers")
+                                          .toArray();
+        QVERIFY(everywhere.size() >= 6);
+        QVERIFY(std::ranges::any_of(everywhere, [](const QJsonValue& v) {
+            return v.toObject().value("language").toString() == QLatin1String("en");
+        }));
+    }
+
+    void withoutVoiceNobodyHoldsAPlace() {
+        ServiceFixture f(scripted(7));
+        QVERIFY(namesOfSpeakers(*f.service.core().directory.room(demo::rooms::riyadh)).isEmpty());
+        const Answer answer = f.request("GET", QStringLiteral("/_dev/voice/speakers"));
+        QCOMPARE(answer.code(), QStringLiteral("VOICE_UNAVAILABLE"));
     }
 
     void loadSendsAtTheAskedRate() {

@@ -177,15 +177,18 @@ private slots:
         Voices v;
         Participant& guest = *v.room->participant(v.id(QStringLiteral("guest")));
         QVERIFY(v.voice.takeMic(v.caller(QStringLiteral("guest"))));
-        v.voice.silence(*v.room, guest);
         guest.muted = true;
-        QVERIFY(!guest.speaker);
-        QCOMPARE(v.log.of(QStringLiteral("MicRevoked")).size(), std::size_t{1});
-        QCOMPARE(codeOf(v.voice.takeMic(v.caller(QStringLiteral("guest")))),
-                 QStringLiteral("MIC_NOT_ALLOWED"));
+        v.voice.muteChanged(*v.room, guest);
+        // The place stays for the end of the mute; the permission to use it does not.
+        QVERIFY(guest.speaker);
         QCOMPARE(
             v.voice.permissions(v.caller(QStringLiteral("guest"))).value(QStringLiteral("canSpeak")).toBool(),
             false);
+        v.voice.releaseMic(v.caller(QStringLiteral("guest")));
+        QCOMPARE(codeOf(v.voice.takeMic(v.caller(QStringLiteral("guest")))),
+                 QStringLiteral("MIC_NOT_ALLOWED"));
+        QCOMPARE(codeOf(v.voice.raiseHand(v.caller(QStringLiteral("guest")))),
+                 QStringLiteral("MIC_NOT_ALLOWED"));
     }
 
     void cameraPlacesRunOut() {

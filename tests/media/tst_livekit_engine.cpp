@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AudioDoubles.h"
-#include "LiveKitServer.h"
+#include "LiveKitAccess.h"
 #include "media/livekit/FfiLibrary.h"
 #include "media/livekit/LiveKitMediaClient.h"
 #include "media/livekit/LiveKitRecords.h"
@@ -35,10 +35,11 @@ struct Peer {
     tarnwick::media::livekit::LiveKitMediaClient client{input, output, &camera};
 };
 
-Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server, const QString& identity,
-                         bool canSpeak, bool canUseCamera = false) {
+Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server,
+                         const tarnwick::test::LiveKitAccess& access, const QString& identity, bool canSpeak,
+                         bool canUseCamera = false) {
     return QCoro::waitFor(peer.client.connectTo(
-        server.url(), server.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera),
+        server.url().toString(), access.token(QString::fromLatin1(kRoom), identity, canSpeak, canUseCamera),
         RoomOptions{}));
 }
 
@@ -105,14 +106,14 @@ private slots:
 
     // A speaks a tone; B, which subscribes to what it hears of, plays it.
     void toneReachesTheListener() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer b;
-        QVERIFY2(connectPeer(a, server, QStringLiteral("a"), true), "a did not connect");
+        QVERIFY2(connectPeer(a, server, access, QStringLiteral("a"), true), "a did not connect");
         QCOMPARE(a.client.localPermissions(), (MediaPermissions{.canSpeak = true, .canUseCamera = false}));
         QVERIFY(a.output.running());
         QSignalSpy bJoined(&a.client, &MediaClient::participantConnected);
-        const auto connected = connectPeer(b, server, QStringLiteral("b"), false);
+        const auto connected = connectPeer(b, server, access, QStringLiteral("b"), false);
         QVERIFY2(connected, qPrintable(describe(connected)));
         QCOMPARE(b.client.localPermissions(), (MediaPermissions{}));
         QTRY_COMPARE_WITH_TIMEOUT(bJoined.count(), 1, kMediaWaitMs);
@@ -183,14 +184,14 @@ private slots:
 
     // Who is there already is announced before connecting resolves.
     void tracksPresentAreAnnouncedOnConnect() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer b;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true));
         QVERIFY(setMicrophone(a, true));
         QSignalSpy joined(&b.client, &MediaClient::participantConnected);
         QSignalSpy published(&b.client, &MediaClient::trackPublished);
-        QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
+        QVERIFY(connectPeer(b, server, access, QStringLiteral("b"), false));
         QCOMPARE(joined.count(), 1);
         QCOMPARE(published.count(), 1);
         const auto track = published.at(0).at(0).value<RemoteTrack>();
@@ -202,13 +203,13 @@ private slots:
 
     // The owner's per-viewer permissions decide who receives its tracks.
     void onlyAllowedParticipantsReceive() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer allowed;
         Peer other;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
-        QVERIFY(connectPeer(allowed, server, QStringLiteral("allowed"), false));
-        QVERIFY(connectPeer(other, server, QStringLiteral("other"), false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(allowed, server, access, QStringLiteral("allowed"), false));
+        QVERIFY(connectPeer(other, server, access, QStringLiteral("other"), false));
         for (Peer* listener : {&allowed, &other})
             connect(&listener->client, &MediaClient::trackPublished, &listener->client,
                     [listener](const RemoteTrack& track) {
@@ -230,11 +231,11 @@ private slots:
 
     // A films a colour; B, watching, sees it; A sees its own picture.
     void cameraReachesAWatcher() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer b;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false, true));
-        QVERIFY(connectPeer(b, server, QStringLiteral("b"), false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), false, true));
+        QVERIFY(connectPeer(b, server, access, QStringLiteral("b"), false));
         connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
             b.client.setSubscribed(track.participantId, track.trackSid, true);
         });
@@ -278,9 +279,9 @@ private slots:
     }
 
     void cameraWithoutPermissionDoesNothing() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true, false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true, false));
         const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
         QVERIFY(!on);
         QCOMPARE(on.error().kind, ErrorKind::Forbidden);
@@ -289,9 +290,9 @@ private slots:
     }
 
     void speakingWithoutPermissionDoesNothing() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), false));
         QCOMPARE(a.client.localPermissions(), (MediaPermissions{}));
         QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
         const auto on = setMicrophone(a, true);
@@ -306,16 +307,16 @@ private slots:
     // A moderator's change through the server's room service reaches the participant, and taking
     // the right away stops its microphone.
     void permissionChangesReachTheParticipant() {
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer listener;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), false));
-        QVERIFY(connectPeer(listener, server, QStringLiteral("listener"), false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), false));
+        QVERIFY(connectPeer(listener, server, access, QStringLiteral("listener"), false));
         QSignalSpy changed(&a.client, &MediaClient::localPermissionsChanged);
         QSignalSpy heardOf(&listener.client, &MediaClient::trackPublished);
         QSignalSpy lost(&listener.client, &MediaClient::trackUnpublished);
 
-        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
+        QVERIFY(access.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kMediaWaitMs);
         QCOMPARE(a.client.localPermissions(), (MediaPermissions{.canSpeak = true, .canUseCamera = false}));
         const auto on = setMicrophone(a, true);
@@ -323,7 +324,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(heardOf.count(), 1, kMediaWaitMs);
 
         QSignalSpy localUnpublished(&a.client, &MediaClient::localTrackUnpublished);
-        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), false));
+        QVERIFY(access.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), false));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kMediaWaitMs);
         QCOMPARE(a.client.localPermissions(), (MediaPermissions{}));
         QVERIFY(!a.client.microphoneEnabled());
@@ -332,7 +333,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kMediaWaitMs);
 
         // Given back, the microphone is published anew and heard of again.
-        QVERIFY(server.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
+        QVERIFY(access.setCanSpeak(QString::fromLatin1(kRoom), QStringLiteral("a"), true));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, kMediaWaitMs);
         const auto again = setMicrophone(a, true);
         QVERIFY2(again, qPrintable(describe(again)));
@@ -353,20 +354,20 @@ private slots:
     void disconnectReasons() {
         QFETCH(QString, how);
         QFETCH(DisconnectReason, reason);
-        TARNWICK_START_LIVEKIT_SERVER(server);
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         Peer other;
-        QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
-        QVERIFY(connectPeer(other, server, QStringLiteral("other"), false));
+        QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true));
+        QVERIFY(connectPeer(other, server, access, QStringLiteral("other"), false));
         QVERIFY(setMicrophone(a, true));
         QSignalSpy gone(&a.client, &MediaClient::disconnected);
         QSignalSpy left(&other.client, &MediaClient::participantDisconnected);
 
         Peer again;
         if (how == QStringLiteral("duplicate"))
-            QVERIFY(connectPeer(again, server, QStringLiteral("a"), true));
+            QVERIFY(connectPeer(again, server, access, QStringLiteral("a"), true));
         else if (how == QStringLiteral("removed"))
-            QVERIFY(server.removeParticipant(QString::fromLatin1(kRoom), QStringLiteral("a")));
+            QVERIFY(access.removeParticipant(QString::fromLatin1(kRoom), QStringLiteral("a")));
         else
             a.client.disconnectFrom();
 
@@ -382,7 +383,7 @@ private slots:
         // Nothing more comes, and a new connection works.
         QCOMPARE(gone.count(), 1);
         if (how == QStringLiteral("left"))
-            QVERIFY(connectPeer(a, server, QStringLiteral("a"), true));
+            QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true));
     }
 };
 
