@@ -108,7 +108,8 @@ private slots:
         // The emoji of a right-to-left line follows the words before it, on their left.
         const LineText mixed(u"مرحبا \U0001F600"_s, 15, false, 600);
         QCOMPARE(mixed.emoji().size(), 1);
-        QVERIFY(mixed.emoji().first().box.left() < 2);
+        QVERIFY(mixed.emoji().first().box.left() < 8);
+        QVERIFY(mixed.emoji().first().box.right() < mixed.naturalWidth() / 2);
     }
 
     void wrappingAddsLines_data() {
@@ -127,8 +128,10 @@ private slots:
             << u"one two three one two three one two three"_s << metrics.horizontalAdvance(u"one two three"_s) + 1 << 3;
         const qreal x = metrics.horizontalAdvance(u'x');
         QTest::newRow("inside a long word") << QString(60, u'x') << 12 * x + 1 << 5;
-        // Five pictures of 18 pixels to a line of 100.
-        QTest::newRow("emoji wrap too") << QString(u"\U0001F600"_s).repeated(20) << qreal(100) << 4;
+        // A picture takes its edge and a space on each side.
+        const int perLine = int(100 / (emojiImageSize(15) + 2 * metrics.horizontalAdvance(u' ')));
+        QTest::newRow("emoji wrap too") << QString(u"\U0001F600"_s).repeated(20) << qreal(100)
+                                        << (20 + perLine - 1) / perLine;
     }
     void wrappingAddsLines() {
         QFETCH(QString, text);

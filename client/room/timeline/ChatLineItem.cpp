@@ -36,9 +36,10 @@ int avatarEmojiEdge(qreal disc) {
     return emojiImageSize(int(std::lround(disc * 0.55 / 1.2)));
 }
 
-/// Where a text of `metrics` sits centred in `box`: its baseline.
+/// Where a text of `metrics` sits centred in `box`, as a Text item's: its baseline, the text's
+/// height rounded up as Text rounds it.
 qreal centredBaseline(const QRectF& box, const QFontMetricsF& metrics) {
-    return box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    return box.top() + (box.height() - std::ceil(metrics.height())) / 2 + metrics.ascent();
 }
 
 template <class T> bool assign(T& field, const T& value) {

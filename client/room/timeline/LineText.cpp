@@ -3,6 +3,7 @@
 
 #include "controls/emoji/EmojiImages.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <algorithm>
@@ -47,9 +48,14 @@ void appendText(QString& out, QStringView run) {
 
 LineText::LineText(const QString& text, int pixelSize, bool bold, qreal width)
     : m_edge(emojiImageSize(pixelSize)) {
-    // An emoji is two zero-width spaces, the second widened to the picture's edge by letter
-    // spacing: a line may break before and after it, as beside an inline picture, and its
-    // direction stays neutral. Zero-width spaces are plain glyphs of the text's own font.
+    QFont font;
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // An emoji is two zero-width spaces, the second widened by letter spacing to the picture's
+    // edge and a space's width on each side, as the chat's styled text has always set a picture
+    // off: a line may break before and after it, and its direction stays neutral. Zero-width
+    // spaces are plain glyphs of the text's own font.
+    const qreal pad = QFontMetricsF(font).horizontalAdvance(u' ');
     const QList<EmojiSpan> spans = emojiSpans(text);
     QString laidOut;
     laidOut.reserve(text.size() + spans.size());
@@ -57,7 +63,7 @@ LineText::LineText(const QString& text, int pixelSize, bool bold, qreal width)
     QList<qsizetype> placeholders;
     QTextCharFormat wide;
     wide.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    wide.setFontLetterSpacing(m_edge);
+    wide.setFontLetterSpacing(m_edge + 2 * pad);
     qsizetype from = 0;
     for (const EmojiSpan& span : spans) {
         appendText(laidOut, QStringView(text).sliced(from, span.start - from));
@@ -70,9 +76,6 @@ LineText::LineText(const QString& text, int pixelSize, bool bold, qreal width)
     }
     appendText(laidOut, QStringView(text).sliced(from));
 
-    QFont font;
-    font.setPixelSize(std::max(1, pixelSize));
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LayoutDirectionAuto);
@@ -88,17 +91,27 @@ LineText::LineText(const QString& text, int pixelSize, bool bold, qreal width)
 
     const bool wraps = width > 0;
     m_layout.beginLayout();
+    qsizetype next = 0; // the first placeholder not yet on a line
     for (;;) {
         QTextLine line = m_layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(wraps ? width : kUnbounded);
-        line.setPosition(QPointF(0, m_height));
-        m_height += line.height();
         const qsizetype end = line.textStart() + line.textLength();
+        const qsizetype first = next;
+        while (next < placeholders.size() && placeholders.at(next) < end)
+            ++next;
+        // As Text places inline pictures in the middle of a line: the text moves down by the
+        // picture's distance from the line's top, and the line grows if the picture is taller.
+        const qreal middle = (line.height() - m_edge) / 2;
+        const qreal shift = next > first ? std::abs(middle) : 0;
+        line.setPosition(QPointF(0, m_height + shift));
+        for (qsizetype i = first; i < next; ++i)
+            m_emoji[i].box = QRectF(0, m_height + shift + middle, m_edge, m_edge);
+        m_height += next > first ? std::max(line.height(), shift + middle + m_edge) : line.height();
+        m_naturalWidth = std::max(m_naturalWidth, line.naturalTextWidth());
         if (end < laidOut.size() && laidOut.at(end - 1) != QChar(kLineSeparator))
             m_wrapped = true;
-        m_naturalWidth = std::max(m_naturalWidth, line.naturalTextWidth());
     }
     m_layout.endLayout();
     m_rightToLeft = laidOut.isRightToLeft();
@@ -111,10 +124,11 @@ LineText::LineText(const QString& text, int pixelSize, bool bold, qreal width)
         // The placeholder's two edges: in a right-to-left run the later one is on the left.
         const qreal a = line.cursorToX(at);
         const qreal b = line.cursorToX(at + 1);
-        const qreal left = std::abs(std::abs(b - a) - m_edge) < 0.5 ? std::min(a, b)
-                           : m_rightToLeft                          ? a - m_edge
-                                                                    : a;
-        m_emoji[i].box = QRectF(left, line.y() + (line.height() - m_edge) / 2, m_edge, m_edge);
+        const qreal width = m_edge + 2 * pad;
+        const qreal left = std::abs(std::abs(b - a) - width) < 0.5 ? std::min(a, b)
+                           : m_rightToLeft                         ? a - width
+                                                                   : a;
+        m_emoji[i].box.moveLeft(left + pad);
     }
 }
 
