@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <cmath>
 
 namespace tarnwick {
@@ -52,8 +55,8 @@ template <class T> bool assign(T& field, const T& value) {
 } // namespace
 
 ChatLineItem::ChatLineItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents);
 }
 
 ChatLineItem::~ChatLineItem() = default;
@@ -181,7 +184,7 @@ void ChatLineItem::setEmojiImages(std::shared_ptr<EmojiImages> images) {
 }
 
 void ChatLineItem::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     if (QQmlEngine* engine = qmlEngine(this)) {
         setTheme(&WindowContext::of(engine).theme());
         m_images = emojiImagesOf(*engine);
@@ -190,7 +193,7 @@ void ChatLineItem::componentComplete() {
 }
 
 void ChatLineItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width())
         relayout();
 }
@@ -211,7 +214,7 @@ void ChatLineItem::relayout() {
     if (m_text.isEmpty())
         m_body.reset();
     else
-        m_body = std::make_unique<LineText>(m_text, m_size, m_bold, std::max<qreal>(1, maxBody));
+        m_body = std::make_shared<const LineText>(m_text, m_size, m_bold, std::max<qreal>(1, maxBody));
     place();
 }
 
@@ -290,60 +293,149 @@ void ChatLineItem::place() {
     update();
 }
 
-void ChatLineItem::paint(QPainter* painter) {
-    const ChatLineGeometry& g = m_geometry;
-    const qreal h = height();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-
-    if (m_modern) {
-        const qreal stroke = Theme::stroke1();
-        painter->setPen(QPen(m_theme ? m_theme->roomBorder() : QColor(Qt::gray), stroke));
-        painter->setBrush(m_mentionsMe ? m_mentionTint : (m_theme ? m_theme->surface() : QColor(Qt::white)));
-        // A QML rectangle's border lies inside its box.
-        painter->drawRoundedRect(g.bubble.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2),
-                                 Theme::radiusLg() - stroke / 2, Theme::radiusLg() - stroke / 2);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(m_barColour);
-        painter->drawRoundedRect(g.bar, g.bar.width() / 2, g.bar.width() / 2);
-    } else {
-        if (m_mentionsMe)
-            painter->fillRect(QRectF(0, 0, width(), h), m_mentionTint);
-        painter->fillRect(QRectF(0, 0, Theme::rankBarWidth(), h), m_barColour);
-    }
-
-    // The avatar: its disc, its emoji as a picture.
-    painter->setPen(Qt::NoPen);
+ChatLinePicture ChatLineItem::picture() const {
+    ChatLinePicture p;
+    p.modern = m_modern;
+    p.size = QQuickItem::size();
+    p.geometry = m_geometry;
+    p.mentionsMe = m_mentionsMe;
+    p.mentionTint = m_mentionTint;
+    p.barColour = m_barColour;
+    p.nameColour = m_nameColour;
+    p.bodyColour = m_bodyColour;
+    p.name = m_shownName;
+    p.time = m_modern ? QString() : m_time;
+    p.avatarEmoji = avatarEmoji(m_authorAvatar);
     if (m_theme) {
         const QList<QColor> discs = m_theme->avatarDiscs();
         if (!discs.isEmpty())
-            painter->setBrush(discs.at(avatarIndex(m_authorAvatar) % discs.size()));
+            p.discColour = discs.at(avatarIndex(m_authorAvatar) % discs.size());
+        p.timeColour = m_theme->mutedForeground();
+        p.surface = m_theme->surface();
+        p.border = m_theme->roomBorder();
     }
-    painter->drawEllipse(g.avatar);
-    if (m_images) {
+    if (!m_textHidden)
+        p.body = m_body;
+    p.images = m_images;
+    p.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return p;
+}
+
+void paintChatLine(QPainter& painter, const ChatLinePicture& p) {
+    const ChatLineGeometry& g = p.geometry;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (p.modern) {
+        const qreal stroke = Theme::stroke1();
+        painter.setPen(QPen(p.border, stroke));
+        painter.setBrush(p.mentionsMe ? p.mentionTint : p.surface);
+        // A QML rectangle's border lies inside its box.
+        painter.drawRoundedRect(g.bubble.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2),
+                                Theme::radiusLg() - stroke / 2, Theme::radiusLg() - stroke / 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(p.barColour);
+        painter.drawRoundedRect(g.bar, g.bar.width() / 2, g.bar.width() / 2);
+    } else {
+        if (p.mentionsMe)
+            painter.fillRect(QRectF(QPointF(), p.size), p.mentionTint);
+        painter.fillRect(QRectF(0, 0, Theme::rankBarWidth(), p.size.height()), p.barColour);
+    }
+
+    // The avatar: its disc, its emoji as a picture.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(p.discColour);
+    painter.drawEllipse(g.avatar);
+    if (p.images) {
         const int edge = avatarEmojiEdge(g.avatar.height());
-        const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        const QImage emoji = m_images->image(avatarEmoji(m_authorAvatar), int(std::lround(edge * dpr)));
+        const QImage emoji = p.images->image(p.avatarEmoji, int(std::lround(edge * p.devicePixelRatio)));
         if (!emoji.isNull())
-            painter->drawImage(QRectF(g.avatar.center() - QPointF(edge / 2.0, edge / 2.0), QSizeF(edge, edge)), emoji);
+            painter.drawImage(QRectF(g.avatar.center() - QPointF(edge / 2.0, edge / 2.0), QSizeF(edge, edge)), emoji);
     }
 
     // The header: the name, and in the classic style the time at its end.
     const QFont names = nameFont();
-    painter->setFont(names);
-    painter->setPen(m_nameColour);
-    painter->drawText(QPointF(g.name.left(), centredBaseline(g.name, QFontMetricsF(names))), m_shownName);
-    if (!m_modern && !m_time.isEmpty()) {
+    painter.setFont(names);
+    painter.setPen(p.nameColour);
+    painter.drawText(QPointF(g.name.left(), centredBaseline(g.name, QFontMetricsF(names))), p.name);
+    if (!p.time.isEmpty()) {
         const QFont times = timeFont();
-        painter->setFont(times);
-        painter->setPen(m_theme ? m_theme->mutedForeground() : QColor(Qt::gray));
-        painter->drawText(QPointF(g.time.left(), centredBaseline(g.time, QFontMetricsF(times))), m_time);
+        painter.setFont(times);
+        painter.setPen(p.timeColour);
+        painter.drawText(QPointF(g.time.left(), centredBaseline(g.time, QFontMetricsF(times))), p.time);
     }
 
-    if (m_body && !m_textHidden) {
-        const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        m_body->draw(*painter, g.body.topLeft() + QPointF(0, g.textTop), m_bodyColour, m_images.get(), dpr);
+    if (p.body)
+        p.body->draw(painter, g.body.topLeft() + QPointF(0, g.textTop), p.bodyColour, p.images.get(), p.devicePixelRatio);
+}
+
+namespace {
+
+/// Draws straight into the software renderer's frame: no picture of the line is kept, and moving
+/// the line draws nothing again.
+class LinePaintNode : public QSGRenderNode {
+public:
+    explicit LinePaintNode(QQuickWindow* window)
+        : m_window(window) {}
+
+    void setPicture(ChatLinePicture picture) {
+        m_picture = std::move(picture);
+        markDirty(QSGNode::DirtyMaterial);
     }
+
+    void render(const RenderState* state) override {
+        auto* painter = static_cast<QPainter*>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        const QRegion* clip = state->clipRegion();
+        if (clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::ReplaceClip); // before the transform, in window pixels
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        paintChatLine(*painter, m_picture);
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return QRectF(QPointF(), m_picture.size); }
+
+private:
+    QQuickWindow* m_window;
+    ChatLinePicture m_picture;
+};
+
+} // namespace
+
+QSGNode* ChatLineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QQuickWindow* window = this->window();
+    if (!window || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node = static_cast<LinePaintNode*>(old);
+        if (!node)
+            node = new LinePaintNode(window);
+        node->setPicture(picture());
+        return node;
+    }
+    // Elsewhere the line becomes a texture, drawn once for each change.
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    const qreal dpr = window->effectiveDevicePixelRatio();
+    QImage image((QQuickItem::size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintChatLine(painter, picture());
+    }
+    node->setTexture(window->createTextureFromImage(image));
+    node->setRect(boundingRect());
+    return node;
 }
 
 void warmUpChatLines(std::shared_ptr<EmojiImages> images) {

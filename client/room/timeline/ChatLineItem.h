@@ -5,7 +5,7 @@
 
 #include <QColor>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -30,12 +30,38 @@ struct ChatLineGeometry {
     qreal height = 0;
 };
 
+/// Everything a text line's picture needs, copied from the item when the scene is synchronised,
+/// so that it can be drawn where the scene graph draws.
+struct ChatLinePicture {
+    bool modern = false;
+    QSizeF size;
+    ChatLineGeometry geometry;
+    bool mentionsMe = false;
+    QColor mentionTint;
+    QColor barColour;
+    QColor discColour;
+    QColor nameColour;
+    QColor bodyColour;
+    QColor timeColour;
+    QColor surface;
+    QColor border;
+    QString name; ///< elided to its place
+    QString time;
+    QString avatarEmoji;
+    std::shared_ptr<const LineText> body; ///< none: no text, or hidden
+    std::shared_ptr<EmojiImages> images;
+    qreal devicePixelRatio = 1;
+};
+
+/// Draws a text line's picture with its top left at the painter's origin.
+void paintChatLine(QPainter& painter, const ChatLinePicture& picture);
+
 /// A chat text line drawn by one item: the mention tint, the rank bar, the avatar disc with its
 /// emoji, the name, the time and the body text with emoji pictures. A QML delegate made of a dozen
 /// items, bindings and a styled text cost two to five times what a browser takes for the row; the
 /// rare parts (the picture, the delete button, the selectable text under the pointer) stay in QML
 /// and are placed with the geometry this item exposes.
-class ChatLineItem : public QQuickPaintedItem {
+class ChatLineItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(ChatLine)
     Q_PROPERTY(bool modern READ modern WRITE setModern NOTIFY modernChanged)
@@ -105,12 +131,12 @@ public:
     QRectF rankIconRect() const { return m_geometry.rankIcon; }
     /// The body's text as laid out now; null while there is none.
     const LineText* bodyText() const { return m_body.get(); }
+    /// What the line draws now.
+    ChatLinePicture picture() const;
 
     /// Without a QML engine (tests): the theme and the emoji pictures are given.
     void setTheme(Theme* theme);
     void setEmojiImages(std::shared_ptr<EmojiImages> images);
-
-    void paint(QPainter* painter) override;
 
 signals:
     void modernChanged();
@@ -123,6 +149,7 @@ signals:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     /// The text or the width changed: lay the body out again, then place the parts.
@@ -150,7 +177,7 @@ private:
 
     QPointer<Theme> m_theme;
     std::shared_ptr<EmojiImages> m_images;
-    std::unique_ptr<LineText> m_body;
+    std::shared_ptr<const LineText> m_body;
     ChatLineGeometry m_geometry;
     QString m_shownName; ///< the author, elided to its place
 };
