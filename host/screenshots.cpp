@@ -505,7 +505,8 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
     QQuickWindow& subject = stage.subject ? *stage.subject : *main;
     waitForFrame(subject);
     // On a busy machine the room's page may still show its spinner: wait for the chat's lines.
-    if (ready && scene.name.startsWith(QStringLiteral("room-")) && scene.name != QStringLiteral("room-waiting")) {
+    if (ready && scene.name.startsWith(QStringLiteral("room-")) &&
+        scene.name != QStringLiteral("room-waiting")) {
         waitUntil([&] {
             const auto* timeline = findObject<QQuickItem>(subject.contentItem(), QStringLiteral("timeline"));
             return timeline && timeline->isVisible() && timeline->property("count").toInt() > 0;

@@ -28,7 +28,8 @@ bool inked(const QImage& image, const QRectF& box) {
 }
 
 QImage drawn(const LineText& text, qreal width) {
-    QImage image(int(std::ceil(width)) + 40, int(std::ceil(text.height())) + 4, QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(std::ceil(width)) + 40, int(std::ceil(text.height())) + 4,
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     text.draw(painter, {}, Qt::black, nullptr, 1);
@@ -104,7 +105,8 @@ private slots:
         const LineText arabic(u"مرحبا بالجميع"_s, 15, false, 600);
         const QImage image = drawn(arabic, 600);
         QVERIFY(inked(image, QRectF(0, 0, 20, arabic.height())));
-        QVERIFY(!inked(image, QRectF(arabic.naturalWidth() + 2, 0, 600 - arabic.naturalWidth() - 2, arabic.height())));
+        QVERIFY(!inked(
+            image, QRectF(arabic.naturalWidth() + 2, 0, 600 - arabic.naturalWidth() - 2, arabic.height())));
         // The emoji of a right-to-left line follows the words before it, on their left.
         const LineText mixed(u"مرحبا \U0001F600"_s, 15, false, 600);
         QCOMPARE(mixed.emoji().size(), 1);
@@ -124,14 +126,14 @@ private slots:
         QTest::newRow("fits") << words << qreal(2000) << 1;
         QTest::newRow("line breaks") << u"one\ntwo\r\nthree\u2029four"_s << qreal(2000) << 4;
         // "one two three " fits, "four" does not; so on for each three words.
-        QTest::newRow("at word boundaries")
-            << u"one two three one two three one two three"_s << metrics.horizontalAdvance(u"one two three"_s) + 1 << 3;
+        QTest::newRow("at word boundaries") << u"one two three one two three one two three"_s
+                                            << metrics.horizontalAdvance(u"one two three"_s) + 1 << 3;
         const qreal x = metrics.horizontalAdvance(u'x');
         QTest::newRow("inside a long word") << QString(60, u'x') << 12 * x + 1 << 5;
         // A picture takes its edge and a space on each side.
         const int perLine = int(100 / (emojiImageSize(15) + 2 * metrics.horizontalAdvance(u' ')));
-        QTest::newRow("emoji wrap too") << QString(u"\U0001F600"_s).repeated(20) << qreal(100)
-                                        << (20 + perLine - 1) / perLine;
+        QTest::newRow("emoji wrap too")
+            << QString(u"\U0001F600"_s).repeated(20) << qreal(100) << (20 + perLine - 1) / perLine;
     }
     void wrappingAddsLines() {
         QFETCH(QString, text);
@@ -164,7 +166,8 @@ private slots:
         short_.complete();
         // The header and one line of text are taller than the avatar.
         QCOMPARE(short_->implicitHeight(),
-                 std::max<qreal>(Theme::memberAvatarSize(), Theme::iconMd() + std::ceil(short_->bodyText()->height())) +
+                 std::max<qreal>(Theme::memberAvatarSize(),
+                                 Theme::iconMd() + std::ceil(short_->bodyText()->height())) +
                      2 * Theme::space2());
         Line empty(800);
         empty->setImageId(u"5b7e0c1e-8d5a-4b4e-9d0e-2f3c4a5b6c7d"_s);

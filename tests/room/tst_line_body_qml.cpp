@@ -46,10 +46,8 @@ class LineBodyQmlTest : public QObject {
             qWarning() << component.errorString();
             return nullptr;
         }
-        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{"screen", QVariant::fromValue<QObject*>(nullptr)},
-                                                   {"text", text},
-                                                   {"width", 300}})));
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"screen", QVariant::fromValue<QObject*>(nullptr)}, {"text", text}, {"width", 300}})));
     }
 
 private slots:

@@ -208,7 +208,8 @@ void ChatLineItem::relayout() {
         const qreal bubbleWidth = width * Theme::bubbleMaxShare();
         maxBody = bubbleWidth - 3 * Theme::space3();
     } else {
-        const qreal left = Theme::rankBarWidth() + Theme::space2() + Theme::memberAvatarSize() + Theme::space2();
+        const qreal left =
+            Theme::rankBarWidth() + Theme::space2() + Theme::memberAvatarSize() + Theme::space2();
         maxBody = width - left - Theme::space3();
     }
     if (m_text.isEmpty())
@@ -226,8 +227,8 @@ void ChatLineItem::place() {
     const qreal textHeight = m_body ? std::ceil(m_body->height()) : 0;
     ChatLineGeometry g;
     g.textTop = picture ? Theme::chatPictureSize() + Theme::space1() : 0;
-    const qreal bodyHeight = (picture ? Theme::chatPictureSize() : 0) + (picture && m_body ? Theme::space1() : 0) +
-                             (m_body ? textHeight : 0);
+    const qreal bodyHeight = (picture ? Theme::chatPictureSize() : 0) +
+                             (picture && m_body ? Theme::space1() : 0) + (m_body ? textHeight : 0);
     const QFontMetricsF names(nameFont());
     const qreal nameWidth = std::ceil(names.horizontalAdvance(m_author));
 
@@ -243,7 +244,8 @@ void ChatLineItem::place() {
         const qreal rankSize = Theme::iconLg() - Theme::space2();
         qreal tagRight = g.name.right();
         if (m_authorRank >= 0) {
-            g.rankIcon = QRectF(g.name.right() + Theme::space2(), tagY + (tagHeight - rankSize) / 2, rankSize, rankSize);
+            g.rankIcon = QRectF(g.name.right() + Theme::space2(), tagY + (tagHeight - rankSize) / 2, rankSize,
+                                rankSize);
             tagRight = g.rankIcon.right();
         }
         const qreal tagWidth = tagRight - tagX;
@@ -254,10 +256,12 @@ void ChatLineItem::place() {
         if (m_body)
             natural = std::max(natural, m_body->wrapped() ? maxBody : std::ceil(m_body->naturalWidth()));
         const qreal bodyWidth = std::min(natural, maxBody);
-        const qreal bubbleW = std::min(bubbleWidth - Theme::space3(), std::max(tagWidth, bodyWidth) + 2 * Theme::space3());
+        const qreal bubbleW =
+            std::min(bubbleWidth - Theme::space3(), std::max(tagWidth, bodyWidth) + 2 * Theme::space3());
         const qreal bubbleH = tagHeight + bodyHeight + 3 * Theme::space2();
         g.bubble = QRectF(Theme::space3(), Theme::space1(), bubbleW, bubbleH);
-        g.body = QRectF(g.bubble.left() + Theme::space3(), tagY + tagHeight + Theme::space2(), bodyWidth, bodyHeight);
+        g.body = QRectF(g.bubble.left() + Theme::space3(), tagY + tagHeight + Theme::space2(), bodyWidth,
+                        bodyHeight);
         if (m_deletable)
             g.remove = QRectF(g.bubble.left(), g.bubble.bottom(), Theme::iconMd(), Theme::iconMd());
         g.height = bubbleH + (m_deletable ? Theme::iconMd() : 0) + 2 * Theme::space1();
@@ -273,17 +277,20 @@ void ChatLineItem::place() {
         g.time = QRectF(headerRight - timeWidth, top, timeWidth, headerHeight);
         qreal trailing = g.time.left();
         if (m_deletable) {
-            g.remove = QRectF(trailing - Theme::space2() - Theme::iconMd(), top, Theme::iconMd(), Theme::iconMd());
+            g.remove =
+                QRectF(trailing - Theme::space2() - Theme::iconMd(), top, Theme::iconMd(), Theme::iconMd());
             trailing = g.remove.left();
         }
         g.name = QRectF(headerX, top, std::max<qreal>(0, trailing - Theme::space2() - headerX), headerHeight);
         g.body = QRectF(headerX, top + headerHeight + Theme::space1(), headerRight - headerX, bodyHeight);
-        g.height = std::max<qreal>(Theme::memberAvatarSize(), headerHeight + bodyHeight) + 2 * Theme::space2();
+        g.height =
+            std::max<qreal>(Theme::memberAvatarSize(), headerHeight + bodyHeight) + 2 * Theme::space2();
         g.bubble.setHeight(g.height);
         g.bar = QRectF(0, 0, Theme::rankBarWidth(), g.height);
     }
 
-    m_shownName = nameWidth <= g.name.width() ? m_author : names.elidedText(m_author, Qt::ElideRight, g.name.width());
+    m_shownName =
+        nameWidth <= g.name.width() ? m_author : names.elidedText(m_author, Qt::ElideRight, g.name.width());
     const bool moved = g.body != m_geometry.body || g.textTop != m_geometry.textTop ||
                        g.remove != m_geometry.remove || g.rankIcon != m_geometry.rankIcon;
     m_geometry = g;
@@ -350,7 +357,8 @@ void paintChatLine(QPainter& painter, const ChatLinePicture& p) {
         const int edge = avatarEmojiEdge(g.avatar.height());
         const QImage emoji = p.images->image(p.avatarEmoji, int(std::lround(edge * p.devicePixelRatio)));
         if (!emoji.isNull())
-            painter.drawImage(QRectF(g.avatar.center() - QPointF(edge / 2.0, edge / 2.0), QSizeF(edge, edge)), emoji);
+            painter.drawImage(QRectF(g.avatar.center() - QPointF(edge / 2.0, edge / 2.0), QSizeF(edge, edge)),
+                              emoji);
     }
 
     // The header: the name, and in the classic style the time at its end.
@@ -366,7 +374,8 @@ void paintChatLine(QPainter& painter, const ChatLinePicture& p) {
     }
 
     if (p.body)
-        p.body->draw(painter, g.body.topLeft() + QPointF(0, g.textTop), p.bodyColour, p.images.get(), p.devicePixelRatio);
+        p.body->draw(painter, g.body.topLeft() + QPointF(0, g.textTop), p.bodyColour, p.images.get(),
+                     p.devicePixelRatio);
 }
 
 namespace {
@@ -454,7 +463,8 @@ void warmUpChatLines(std::shared_ptr<EmojiImages> images) {
     EmojiImages::prepareInBackground(images, texts, edge);
     const int avatarEdge = avatarEmojiEdge(Theme::memberAvatarSize());
     if (avatarEdge != edge)
-        EmojiImages::prepareInBackground(std::move(images), texts.mid(0, int(avatarTable().size())), avatarEdge);
+        EmojiImages::prepareInBackground(std::move(images), texts.mid(0, int(avatarTable().size())),
+                                         avatarEdge);
 }
 
 } // namespace tarnwick

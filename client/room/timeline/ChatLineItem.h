@@ -18,14 +18,14 @@ class Theme;
 /// line item paints and where its view puts the parts it leaves to QML (the picture, the delete
 /// button, the selectable text, the rank icon).
 struct ChatLineGeometry {
-    QRectF bubble;    ///< modern: the bubble; classic: the whole line
-    QRectF bar;       ///< the rank bar (modern: the name tag's edge)
-    QRectF avatar;    ///< the avatar disc
-    QRectF name;      ///< the name, elided to this width
-    QRectF time;      ///< classic only
-    QRectF remove;    ///< the delete button, when the line is deletable
-    QRectF rankIcon;  ///< modern only
-    QRectF body;      ///< the body: the picture, then the text
+    QRectF bubble;     ///< modern: the bubble; classic: the whole line
+    QRectF bar;        ///< the rank bar (modern: the name tag's edge)
+    QRectF avatar;     ///< the avatar disc
+    QRectF name;       ///< the name, elided to this width
+    QRectF time;       ///< classic only
+    QRectF remove;     ///< the delete button, when the line is deletable
+    QRectF rankIcon;   ///< modern only
+    QRectF body;       ///< the body: the picture, then the text
     qreal textTop = 0; ///< the text's offset in the body
     qreal height = 0;
 };
