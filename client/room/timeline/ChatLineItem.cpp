@@ -92,7 +92,7 @@ void ChatLineItem::setSize(int size) {
 void ChatLineItem::setImageId(const QString& imageId) {
     if (assign(m_imageId, imageId)) {
         emit textChanged();
-        relayout();
+        place();
     }
 }
 
@@ -100,7 +100,7 @@ void ChatLineItem::setAuthor(const QString& author) {
     if (assign(m_author, author)) {
         emit authorChanged();
         // The modern bubble is as wide as its name tag at least.
-        m_modern ? relayout() : place();
+        place();
     }
 }
 
@@ -114,7 +114,7 @@ void ChatLineItem::setAuthorAvatar(int avatar) {
 void ChatLineItem::setAuthorRank(int rank) {
     if (assign(m_authorRank, rank)) {
         emit authorChanged();
-        m_modern ? relayout() : place();
+        place();
     }
 }
 
@@ -128,7 +128,7 @@ void ChatLineItem::setTime(const QString& time) {
 void ChatLineItem::setDeletable(bool deletable) {
     if (assign(m_deletable, deletable)) {
         emit deletableChanged();
-        relayout();
+        place();
     }
 }
 
