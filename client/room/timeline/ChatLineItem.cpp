@@ -399,7 +399,7 @@ public:
             return;
         const QRegion* clip = state->clipRegion();
         if (clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip); // before the transform, in window pixels
+            painter->setClipRegion(*clip, Qt::IntersectClip); // before the transform, in window pixels
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         paintChatLine(*painter, m_picture);
