@@ -504,6 +504,15 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
     const bool ready = scene.prepare(stage);
     QQuickWindow& subject = stage.subject ? *stage.subject : *main;
     waitForFrame(subject);
+    // On a busy machine the room's page may still show its spinner: wait for the chat's lines.
+    if (ready && scene.name.startsWith(QStringLiteral("room-")) &&
+        scene.name != QStringLiteral("room-waiting")) {
+        waitUntil([&] {
+            const auto* timeline = findObject<QQuickItem>(subject.contentItem(), QStringLiteral("timeline"));
+            return timeline && timeline->isVisible() && timeline->property("count").toInt() > 0;
+        });
+        waitForFrame(subject);
+    }
     const QString path = out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, variantName(variant)));
     const bool saved = ready && subject.grabWindow().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));

@@ -216,7 +216,7 @@ QList<QQuickItem*> ClientBench::textDelegates() const {
     if (!content)
         return found;
     for (QQuickItem* child : content->childItems()) {
-        if (child->property("markup").isValid())
+        if (child->inherits("tarnwick::ChatLineItem"))
             found << child;
     }
     return found;

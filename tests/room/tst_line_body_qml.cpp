@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "QmlWarningGuard.h"
 #include "controls/emoji/EmojiImageProvider.h"
-#include "controls/emoji/EmojiMarkup.h"
 #include "foundation/context/WindowContext.h"
 
 #include <QQmlComponent>
@@ -47,11 +46,8 @@ class LineBodyQmlTest : public QObject {
             qWarning() << component.errorString();
             return nullptr;
         }
-        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{"screen", QVariant::fromValue<QObject*>(nullptr)},
-                                                   {"text", text},
-                                                   {"markup", emojiMarkup(text, 15)},
-                                                   {"width", 300}})));
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"screen", QVariant::fromValue<QObject*>(nullptr)}, {"text", text}, {"width", 300}})));
     }
 
 private slots:
@@ -79,19 +75,24 @@ private slots:
     void theTextBecomesSelectableUnderThePointer() {
         const auto line = body(QStringLiteral("Salam 👋 everyone"));
         QVERIFY(line);
-        QQuickItem* shown = findItem(line.get(), "QQuickText");
-        QVERIFY(shown && shown->isVisible());
+        // The line item paints the text: the body holds no text item of its own.
+        QVERIFY(!findItem(line.get(), "QQuickText"));
         QVERIFY(!findItem(line.get(), "QQuickTextEdit"));
+        QVERIFY(!line->property("selecting").toBool());
 
+        line->setProperty("textTop", 130);
         line->setProperty("hovered", true);
-        // The editor stands in for the text, with the plain text (emoji as characters) to copy.
+        // The editor stands in for the text, with the plain text (emoji as characters) to copy,
+        // where the painted text is (under the picture), and the line is told to hide its own.
         QQuickItem* editor = findItem(line.get(), "QQuickTextEdit");
         QVERIFY(editor);
         QCOMPARE(editor->property("text").toString(), QStringLiteral("Salam 👋 everyone"));
-        QVERIFY(!shown->isVisible());
+        QCOMPARE(editor->mapToItem(line.get(), QPointF()).y(), 130.0);
+        QVERIFY(line->property("selecting").toBool());
 
         line->setProperty("hovered", false);
-        QVERIFY(shown->isVisible());
+        QVERIFY(!line->property("selecting").toBool());
+        QVERIFY(!findItem(line.get(), "QQuickTextEdit"));
     }
 
     void aLineWithoutAPictureMakesNoPictureParts() {

@@ -10,6 +10,7 @@
 #include "controls/emoji/EmojiImageProvider.h"
 #include "foundation/context/WindowContext.h"
 #include "room/screen/RoomScreen.h"
+#include "room/timeline/ChatLineItem.h"
 #include "room/window/RoomWindow.h"
 
 #include <QQmlComponent>
@@ -159,11 +160,13 @@ private slots:
                                   kHubNetworkWaitMs); // joins, then the line
         QTRY_VERIFY_WITH_TIMEOUT(itemAt(timeline, 2), kHubNetworkWaitMs);
         QQuickItem* first = itemAt(timeline, 2);
-        const QStringList shown = textsUnder(first);
-        QVERIFY2(shown.contains(QStringLiteral("Bravo")), qPrintable(shown.join(u'|')));
-        QVERIFY2(std::ranges::any_of(
-                     shown, [](const QString& t) { return t.contains(QStringLiteral("image://emoji/")); }),
-                 qPrintable(shown.join(u'|')));
+        auto* line = qobject_cast<ChatLineItem*>(first);
+        QVERIFY(line);
+        QCOMPARE(line->author(), QStringLiteral("Bravo"));
+        QVERIFY(!line->time().isEmpty());
+        QVERIFY(line->bodyText());
+        QCOMPARE(line->bodyText()->emoji().size(), 1);
+        QCOMPARE(line->bodyText()->emoji().first().cluster, QStringLiteral("👋"));
 
         // More lines and a change of theme reuse what is there.
         QVERIFY(settled(bravo->sendMessage(QStringLiteral("second"), kStyle))->has_value());

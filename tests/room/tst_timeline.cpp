@@ -356,6 +356,19 @@ private slots:
         QVERIFY(!f.model.removeLine(QStringLiteral("m1")));
         QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:two"}));
         QVERIFY(f.consistent());
+
+        // A hidden line goes too, and the rows after it still show their own entries.
+        f.model.appendLine(line(QStringLiteral("m3"), kSami, QStringLiteral("three")));
+        f.model.appendLine(line(QStringLiteral("m4"), kNour, QStringLiteral("four")));
+        ShownRules rules = f.model.rules();
+        rules.ignored = {kSami};
+        f.model.setRules(rules);
+        QVERIFY(f.model.removeLine(QStringLiteral("m3")));
+        QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:two", "line:four"}));
+        rules.ignored = {};
+        f.model.setRules(rules);
+        QCOMPARE(rows(f.model), (QStringList{"joined:Layla", "line:two", "line:four"}));
+        QVERIFY(f.consistent());
     }
 
     void rulesChangeOnlyTheRowsTheyTouch() {

@@ -225,15 +225,21 @@ bool hasEmoji(QStringView text) {
     return found;
 }
 
+QList<EmojiSpan> emojiSpans(QStringView text) {
+    QList<EmojiSpan> spans;
+    if (!mayHoldEmoji(text))
+        return spans;
+    forEachCluster(text, [&](qsizetype start, qsizetype end) {
+        if (isEmojiCluster(text.sliced(start, end - start)))
+            spans.append({start, end - start});
+    });
+    return spans;
+}
+
 QStringList emojiClusters(QStringView text) {
     QStringList clusters;
-    if (!mayHoldEmoji(text))
-        return clusters;
-    forEachCluster(text, [&](qsizetype start, qsizetype end) {
-        const QStringView cluster = text.sliced(start, end - start);
-        if (isEmojiCluster(cluster))
-            clusters.append(cluster.toString());
-    });
+    for (const EmojiSpan& span : emojiSpans(text))
+        clusters.append(text.sliced(span.start, span.length).toString());
     return clusters;
 }
 
@@ -252,19 +258,12 @@ QString emojiMarkup(QStringView text, int pixelSize, qreal devicePixelRatio) {
     QString out;
     out.reserve(text.size() + text.size() / 4 + 16);
     MarkupWriter writer(out, edge, drawn);
-    if (!mayHoldEmoji(text)) {
-        writer.text(text);
-        return out;
-    }
     qsizetype textStart = 0;
-    forEachCluster(text, [&](qsizetype start, qsizetype end) {
-        const QStringView cluster = text.sliced(start, end - start);
-        if (!isEmojiCluster(cluster))
-            return;
-        writer.text(text.sliced(textStart, start - textStart));
-        writer.emoji(cluster);
-        textStart = end;
-    });
+    for (const EmojiSpan& span : emojiSpans(text)) {
+        writer.text(text.sliced(textStart, span.start - textStart));
+        writer.emoji(text.sliced(span.start, span.length));
+        textStart = span.start + span.length;
+    }
     writer.text(text.sliced(textStart));
     return out;
 }

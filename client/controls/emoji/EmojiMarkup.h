@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -34,6 +35,17 @@ bool isEmojiCluster(QStringView cluster);
 
 /// Whether `text` holds at least one emoji cluster.
 bool hasEmoji(QStringView text);
+
+/// Where an emoji cluster sits in a text, in UTF-16 units.
+struct EmojiSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    friend bool operator==(const EmojiSpan&, const EmojiSpan&) = default;
+};
+
+/// The emoji clusters of `text` as spans, in order: the one segmentation that the markup and the
+/// chat line's own layout share.
+QList<EmojiSpan> emojiSpans(QStringView text);
 
 /// The emoji clusters of `text`, in order, repeats kept.
 QStringList emojiClusters(QStringView text);

@@ -4,27 +4,23 @@ import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.Room
 
-// A text line's body: its picture, then its text in the line's own style, its direction taken
-// from the text, aligned left. The text becomes selectable under the pointer, where a text editor
-// stands in for the plain text item.
-Column {
+// The parts of a text line's body that its ChatLine leaves to QML: the picture, and the text made
+// selectable under the pointer, where a text editor stands in for the painted text.
+Item {
     id: body
 
     required property RoomScreen screen
     property string text
-    /// The text as styled text, emoji drawn as pictures.
-    property string markup
     property bool bold
     property int size: Theme.chatTextSize
     property color colour: Theme.foreground
     property string imageId
     property string author
     property bool hovered: false
-    /// The width it takes unwrapped.
-    readonly property real naturalWidth: Math.max(imageId !== "" ? Theme.chatPictureSize : 0,
-                                                  text !== "" ? plain.implicitWidth : 0)
-
-    spacing: Theme.space1
+    /// Where the text starts, under the picture.
+    property real textTop: 0
+    /// Whether the editor stands in for the text now.
+    readonly property bool selecting: selectable.active
 
     // Qt 6.4's Loader cannot make a bound component ("outside its creation context"), so this
     // file is not bound and the loaded parts below read the body unqualified.
@@ -36,7 +32,7 @@ Column {
         active: body.imageId !== ""
         visible: active
         width: Theme.chatPictureSize
-        height: active ? Theme.chatPictureSize : 0
+        height: Theme.chatPictureSize
         sourceComponent: Item {
             Accessible.role: Accessible.Graphic
             Accessible.name: Tr.t("room.pictureFrom", { name: body.author })
@@ -75,23 +71,9 @@ Column {
         }
     }
 
-    Text {
-        id: plain
-        visible: body.text !== "" && !selectable.active
-        width: body.width
-        text: body.markup
-        textFormat: Text.StyledText
-        // The pictures' addresses are absolute; a base outside qrc spares resolving each one
-        // through the engine's file selector, which looks for selector folders every time.
-        baseUrl: "image://emoji/"
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        horizontalAlignment: Text.AlignLeft
-        color: body.colour
-        font.pixelSize: body.size
-        font.weight: body.bold ? Font.Bold : Font.Normal
-    }
     Loader {
         id: selectable
+        y: body.textTop
         active: body.hovered && body.text !== ""
         width: body.width
         sourceComponent: TextEdit {

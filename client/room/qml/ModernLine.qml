@@ -6,30 +6,32 @@ import Tarnwick.Room
 
 // A text line in the modern style: a bubble at most 92% of the width holding a name tag (the rank
 // edge, the avatar, the name and the rank icon) and the body, the delete button under it; no time.
-Item {
+// The line item paints all but the rank icon, the delete button, the picture and the selectable
+// text.
+ChatLine {
     id: line
 
     required property RoomScreen screen
     required property string entryId
-    required property string text
-    required property string markup
-    required property bool bold
-    required property int size
-    required property string imageId
-    required property string author
-    required property int authorRank
-    required property int authorAvatar
-    required property color barColour
-    required property color nameColour
-    required property bool mentionsMe
-    required property bool deletable
-    required property color bodyColour
+    required text
+    required bold
+    required size
+    required imageId
+    required author
+    required authorRank
+    required authorAvatar
+    required barColour
+    required nameColour
+    required mentionsMe
+    required deletable
+    required bodyColour
 
     readonly property bool hovered: hover.hovered || ((remove.item as Item)?.activeFocus ?? false)
-    readonly property real bubbleWidth: (ListView.view ? ListView.view.width : 0) * Theme.bubbleMaxShare
 
+    modern: true
     width: ListView.view ? ListView.view.width : 0
-    implicitHeight: bubble.height + (remove.visible ? remove.height : 0) + 2 * Theme.space1
+    mentionTint: line.screen.mentionTint
+    textHidden: body.selecting
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.ListItem
@@ -37,71 +39,33 @@ Item {
 
     HoverHandler { id: hover }
 
-    Rectangle {
-        id: bubble
-        x: Theme.space3
-        y: Theme.space1
-        width: Math.min(line.bubbleWidth - Theme.space3,
-                        Math.max(tag.implicitWidth, body.width) + 2 * Theme.space3)
-        height: tag.height + body.implicitHeight + 3 * Theme.space2
-        radius: Theme.radiusLg
-        color: line.mentionsMe ? line.screen.mentionTint : Theme.surface
-        border.color: Theme.roomBorder
-        border.width: Theme.stroke1
-
-        Row {
-            id: tag
-            x: Theme.space3
-            y: Theme.space2
-            height: Theme.iconLg
-            spacing: Theme.space2
-            Rectangle {
-                width: Theme.rankBarWidth
-                height: parent.height
-                radius: width / 2
-                color: line.barColour
-            }
-            AvatarDisc {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.iconLg
-                height: Theme.iconLg
-                avatarIndex: line.authorAvatar
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, line.bubbleWidth / 2)
-                text: line.author
-                color: line.nameColour
-                font.pixelSize: Theme.fontSm
-                font.bold: true
-                elide: Text.ElideRight
-            }
-            RankIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: line.authorRank >= 0
-                rank: line.authorRank
-            }
-        }
-        LineBody {
-            id: body
-            x: Theme.space3
-            anchors { top: tag.bottom; topMargin: Theme.space2 }
-            width: Math.min(naturalWidth, line.bubbleWidth - 3 * Theme.space3)
-            screen: line.screen
-            text: line.text
-            markup: line.markup
-            bold: line.bold
-            size: line.size
-            colour: line.bodyColour
-            imageId: line.imageId
-            author: line.author
-            hovered: hover.hovered
-            }
+    RankIcon {
+        x: line.rankIconRect.x
+        y: line.rankIconRect.y
+        visible: line.authorRank >= 0
+        rank: line.authorRank
+    }
+    LineBody {
+        id: body
+        x: line.bodyRect.x
+        y: line.bodyRect.y
+        width: line.bodyRect.width
+        height: line.bodyRect.height
+        textTop: line.textTop
+        screen: line.screen
+        text: line.text
+        bold: line.bold
+        size: line.size
+        colour: line.bodyColour
+        imageId: line.imageId
+        author: line.author
+        hovered: hover.hovered
     }
     // Made only where the user may delete (see ClassicLine).
     Loader {
         id: remove
-        anchors { left: bubble.left; top: bubble.bottom }
+        x: line.removeRect.x
+        y: line.removeRect.y
         active: line.deletable
         visible: active
         // Loaded, so it reads the line unqualified: Qt 6.4 cannot load a bound component.

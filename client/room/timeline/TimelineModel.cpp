@@ -3,6 +3,8 @@
 
 #include "controls/emoji/EmojiMarkup.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 ChatEntriesModel::ChatEntriesModel(QObject* parent)
@@ -31,7 +33,7 @@ void ChatEntriesModel::resetRows(QList<TimelineEntry> rows) {
 }
 
 void ChatEntriesModel::refreshDecor() {
-    if (m_rows.isEmpty())
+    if (count() == 0)
         return;
     QList<int> roles;
     for (int role = AuthorRole; role <= HeadingRole; ++role)
@@ -44,6 +46,23 @@ TimelineModel::TimelineModel(const Clock& clock, QObject* parent)
     , m_timeline(clock) {
 }
 
+const TimelineEntry& TimelineModel::entryAt(int row) const {
+    const qsizetype index = m_shown.at(row);
+    return index == kOwnJoin ? m_ownJoin : m_timeline.entries().at(index);
+}
+
+void TimelineModel::showAt(int row, qsizetype index) {
+    beginInsertRows({}, row, row);
+    m_shown.insert(row, index);
+    endInsertRows();
+}
+
+void TimelineModel::hideAt(int row) {
+    beginRemoveRows({}, row, row);
+    m_shown.removeAt(row);
+    endRemoveRows();
+}
+
 void TimelineModel::setRules(const ShownRules& rules) {
     if (rules == m_rules)
         return;
@@ -53,24 +72,26 @@ void TimelineModel::setRules(const ShownRules& rules) {
     // The own join notice leads; its text and time follow the rules.
     const bool ownJoin = showsOwnJoin(m_rules, m_timeline.clearedAt());
     if (m_ownJoinShown && !ownJoin) {
-        removeRow(0);
+        hideAt(0);
     } else if (!m_ownJoinShown && ownJoin) {
-        insertRow(0, ownJoinNotice(m_rules));
-    } else if (ownJoin && m_rows.first() != ownJoinNotice(m_rules)) {
-        m_rows.first() = ownJoinNotice(m_rules);
+        m_ownJoin = ownJoinNotice(m_rules);
+        showAt(0, kOwnJoin);
+    } else if (ownJoin && m_ownJoin != ownJoinNotice(m_rules)) {
+        m_ownJoin = ownJoinNotice(m_rules);
         emit dataChanged(index(0), index(0));
     }
     m_ownJoinShown = ownJoin;
 
     // Then each entry whose showing changed, walking the timeline and the rows together.
     int row = m_ownJoinShown ? 1 : 0;
-    for (const TimelineEntry& entry : m_timeline.entries()) {
-        const bool was = isShown(entry, old);
-        const bool is = isShown(entry, m_rules);
+    const QList<TimelineEntry>& entries = m_timeline.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const bool was = isShown(entries.at(i), old);
+        const bool is = isShown(entries.at(i), m_rules);
         if (was && !is) {
-            removeRow(row);
+            hideAt(row);
         } else if (!was && is) {
-            insertRow(row++, entry);
+            showAt(row++, i);
         } else if (is) {
             ++row;
         }
@@ -82,9 +103,9 @@ void TimelineModel::setRules(const ShownRules& rules) {
 bool TimelineModel::appended(bool added) {
     if (!added)
         return false;
-    const TimelineEntry& entry = m_timeline.entries().constLast();
-    if (isShown(entry, m_rules)) {
-        insertRow(count(), entry);
+    const qsizetype last = m_timeline.entries().size() - 1;
+    if (isShown(m_timeline.entries().at(last), m_rules)) {
+        showAt(count(), last);
         emit countChanged();
     }
     return true;
@@ -109,33 +130,45 @@ void TimelineModel::addNotice(TimelineEntry::Notice notice, const QString& name)
 
 void TimelineModel::clear(const QString& by) {
     const int before = count();
-    if (!m_rows.isEmpty()) {
+    if (!m_shown.isEmpty()) {
         beginRemoveRows({}, 0, before - 1);
-        m_rows.clear();
+        m_shown.clear();
         endRemoveRows();
     }
     m_timeline.clear(by);
     // Cleared now, so after any join already known: the own join notice goes with the rest.
     m_ownJoinShown = showsOwnJoin(m_rules, m_timeline.clearedAt());
-    if (m_ownJoinShown)
-        insertRow(0, ownJoinNotice(m_rules));
-    const TimelineEntry& notice = m_timeline.entries().constLast();
-    if (isShown(notice, m_rules))
-        insertRow(count(), notice);
+    if (m_ownJoinShown) {
+        m_ownJoin = ownJoinNotice(m_rules);
+        showAt(0, kOwnJoin);
+    }
+    const qsizetype last = m_timeline.entries().size() - 1;
+    if (isShown(m_timeline.entries().at(last), m_rules))
+        showAt(count(), last);
     if (count() != before)
         emit countChanged();
 }
 
 bool TimelineModel::removeLine(const QString& id) {
-    if (!m_timeline.removeLine(id))
+    const QList<TimelineEntry>& entries = m_timeline.entries();
+    const auto found = std::ranges::find(entries, id, &TimelineEntry::id);
+    if (found == entries.end())
         return false;
-    const int first = m_ownJoinShown ? 1 : 0;
-    for (int row = first; row < count(); ++row) {
-        if (m_rows.at(row).id == id) {
-            removeRow(row);
-            emit countChanged();
-            break;
-        }
+    const qsizetype index = found - entries.begin();
+    const auto row = m_shown.indexOf(index);
+    // The row goes before its entry, so a view never reads a row whose entry is gone.
+    if (row >= 0) {
+        beginRemoveRows({}, int(row), int(row));
+        m_shown.removeAt(row);
+    }
+    m_timeline.removeLine(id);
+    for (qsizetype& shown : m_shown) {
+        if (shown > index)
+            --shown;
+    }
+    if (row >= 0) {
+        endRemoveRows();
+        emit countChanged();
     }
     return true;
 }
@@ -156,7 +189,7 @@ int ChatEntriesModel::rowCount(const QModelIndex& parent) const {
 QVariant ChatEntriesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TimelineEntry& entry = m_rows.at(index.row());
+    const TimelineEntry& entry = at(index.row());
     switch (role) {
     case KindRole:
         return QVariant::fromValue(static_cast<int>(entry.kind));

@@ -83,8 +83,8 @@ public:
     /// The decor's answers may have changed (people, the user, the look, the theme, the language).
     void refreshDecor();
 
-    int count() const { return static_cast<int>(m_rows.size()); }
-    const TimelineEntry& at(int row) const { return m_rows.at(row); }
+    int count() const { return rowTotal(); }
+    const TimelineEntry& at(int row) const { return entryAt(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -96,6 +96,9 @@ signals:
 protected:
     /// Private chats show no highlight and no delete button.
     virtual bool isPrivate() const { return false; }
+    /// The rows: by default the entries this model keeps itself.
+    virtual int rowTotal() const { return static_cast<int>(m_rows.size()); }
+    virtual const TimelineEntry& entryAt(int row) const { return m_rows.at(row); }
     void insertRow(int row, const TimelineEntry& entry);
     void removeRow(int row);
     void resetRows(QList<TimelineEntry> rows);
@@ -106,7 +109,8 @@ private:
     const LineDecor* m_decor = nullptr;
 };
 
-/// The Everyone tab's entries, kept in step with its timeline row by row: an append inserts one
+/// The Everyone tab's entries, kept in step with its timeline row by row, each row pointing into
+/// the timeline: an append inserts one
 /// row at the end, a deletion removes one, a clear leaves one, and a change of the rules (ignoring
 /// someone, entry notices, the join being known) inserts and removes only the rows it touches. No
 /// change resets the model, so a view keeps its delegates.
@@ -130,13 +134,26 @@ public:
     void clear(const QString& by);
     bool removeLine(const QString& id);
 
+protected:
+    int rowTotal() const override { return static_cast<int>(m_shown.size()); }
+    const TimelineEntry& entryAt(int row) const override;
+
 private:
     /// Shows the entry just appended, if it is one and the rules show it; answers `added`.
     bool appended(bool added);
+    /// Shows the timeline's entry `index` (or the own join notice) at `row`.
+    void showAt(int row, qsizetype index);
+    void hideAt(int row);
+
+    static constexpr qsizetype kOwnJoin = -1;
 
     Timeline m_timeline;
     ShownRules m_rules;
     bool m_ownJoinShown = false;
+    TimelineEntry m_ownJoin;
+    /// Each row as the index of its entry in the timeline (kOwnJoin for the own join notice): a
+    /// line is kept once, in the timeline, however long the session.
+    QList<qsizetype> m_shown;
 };
 
 /// The lines of the selected private chat.

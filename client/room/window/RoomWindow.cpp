@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "room/window/RoomWindow.h"
 
+#include "controls/emoji/EmojiImageProvider.h"
 #include "foundation/async/Owned.h"
 #include "foundation/context/WindowContext.h"
 #include "foundation/errors/ErrorMessages.h"
 #include "room/records/RoomVariant.h"
 #include "room/session/LeaveRoom.h"
+#include "room/timeline/ChatLineItem.h"
 
 #include <QQmlEngine>
 
@@ -85,7 +87,9 @@ RoomWindow::~RoomWindow() {
 
 RoomWindow* RoomWindow::create(QQmlEngine* engine, QJSEngine*) {
     // Owned by the engine: one per window, gone with it.
-    return new RoomWindow(WindowContext::of(engine), nullptr);
+    auto* window = new RoomWindow(WindowContext::of(engine), nullptr);
+    warmUpChatLines(emojiImagesOf(*engine));
+    return window;
 }
 
 void RoomWindow::end(const QString& code) {
