@@ -71,7 +71,6 @@ class VoiceController final : public QObject {
 
 public:
     enum class Phase { Waiting, Connecting, Live, Unavailable, Error };
-    Q_ENUM(Phase)
     enum class MicState { Connecting, Unavailable, Error, Muted, Requesting, Off, On };
     Q_ENUM(MicState)
     enum class MicIcon { Hand, Spinner, Warning, MicOffDimmed, MicOn, MicOff };

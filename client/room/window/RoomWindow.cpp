@@ -5,6 +5,9 @@
 #include "foundation/async/Owned.h"
 #include "foundation/context/WindowContext.h"
 #include "foundation/errors/ErrorMessages.h"
+#include "media/audio/QtAudioInput.h"
+#include "media/audio/QtAudioOutput.h"
+#include "media/livekit/LiveKitMediaClient.h"
 #include "room/records/RoomVariant.h"
 #include "room/session/LeaveRoom.h"
 #include "room/timeline/ChatLineItem.h"
@@ -13,6 +16,17 @@
 
 namespace tarnwick {
 namespace {
+
+// One connection's engine with the window's microphone and speakers. The devices are the engine's
+// children, so they outlive its own teardown.
+std::unique_ptr<media::MediaClient> makeLiveKitMedia(const Translator& translator) {
+    auto input = std::make_unique<media::QtAudioInput>(translator);
+    auto output = std::make_unique<media::QtAudioOutput>(translator);
+    auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output);
+    input.release()->setParent(engine.get());
+    output.release()->setParent(engine.get());
+    return engine;
+}
 
 // Everything the close needs belongs to the window, which lives until the close has finished.
 AsyncResult<void> leaveAndClose(RoomSessionStore& store, RoomApi& api, Scheduler& scheduler,
@@ -69,7 +83,7 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         .alertOutput = &makeAudioAlertOutput,
         .salesRoom = roomVariant(m_roomId, context.settings()) == RoomVariant::Sales,
         .voiceApi = m_voiceApi,
-        .makeMedia = {},
+        .makeMedia = [&translator = context.translator()] { return makeLiveKitMedia(translator); },
     });
     // A session already expired ends before the hub is asked for anything.
     if (m_state == State::In && m_store.isActive())
