@@ -10,8 +10,8 @@
 #include "room/screen/RoomScreen.h"
 #include "room/session/RoomApi.h"
 #include "room/session/RoomSessionStore.h"
-#include "room/voice/VoiceApi.h"
 #include "room/timeline/AlertTones.h"
+#include "room/voice/VoiceApi.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 #include "foundation/theme/Theme.h"
 #include "room/personal/PersonalSettingsStore.h"
 #include "room/screen/RoomScreen.h"
-#include "room/voice/VoiceApi.h"
 #include "room/session/RoomApi.h"
+#include "room/voice/VoiceApi.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -47,7 +47,9 @@ public:
         tokens.append(d);
         return d.result();
     }
-    AsyncResult<void> refreshPermissions(QString, QString) override { return answer(QStringLiteral("permissions")); }
+    AsyncResult<void> refreshPermissions(QString, QString) override {
+        return answer(QStringLiteral("permissions"));
+    }
     AsyncResult<void> setMicPlace(QString, QString, bool take) override {
         return answer(take ? QStringLiteral("take mic") : QStringLiteral("give mic back"));
     }
@@ -339,7 +341,8 @@ private slots:
         w.goLive();
         w.voice->clickMic();
         w.engine().grant(true);
-        w.engine().micAnswer = std::unexpected(AppError::make(ErrorKind::Native, "x", QString(media::micNotFound)));
+        w.engine().micAnswer =
+            std::unexpected(AppError::make(ErrorKind::Native, "x", QString(media::micNotFound)));
         w.advance(100ms);
         QCOMPARE(w.api.calls.last(), "give mic back");
         QCOMPARE(w.toastTexts(), QStringList{"Couldn't turn on the mic | No microphone found. Plug one in "
@@ -400,7 +403,7 @@ private slots:
 
     void turnLimitByRank_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("rank"); // -1: none
+        QTest::addColumn<int>("rank");  // -1: none
         QTest::addColumn<int>("limit"); // -1: none
         QTest::newRow("member") << int(JoinMode::Member) << int(AccountRank::Member) << 30;
         QTest::newRow("guest uses the member entry") << int(JoinMode::Guest) << -1 << 30;
@@ -574,9 +577,12 @@ private slots:
     void endsByReasonUnlessClosedHere_data() {
         QTest::addColumn<int>("reason");
         QTest::addColumn<int>("end");
-        QTest::newRow("duplicate") << int(media::DisconnectReason::DuplicateIdentity) << int(media::VoiceEnd::Duplicate);
-        QTest::newRow("removed") << int(media::DisconnectReason::ParticipantRemoved) << int(media::VoiceEnd::Removed);
-        QTest::newRow("room deleted") << int(media::DisconnectReason::RoomDeleted) << int(media::VoiceEnd::Lost);
+        QTest::newRow("duplicate") << int(media::DisconnectReason::DuplicateIdentity)
+                                   << int(media::VoiceEnd::Duplicate);
+        QTest::newRow("removed") << int(media::DisconnectReason::ParticipantRemoved)
+                                 << int(media::VoiceEnd::Removed);
+        QTest::newRow("room deleted")
+            << int(media::DisconnectReason::RoomDeleted) << int(media::VoiceEnd::Lost);
         QTest::newRow("other") << int(media::DisconnectReason::Other) << int(media::VoiceEnd::Lost);
     }
     void endsByReasonUnlessClosedHere() {

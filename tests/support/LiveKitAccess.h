@@ -22,7 +22,8 @@ public:
         : m_server{server.url().toString(), server.apiKey(), server.apiSecret()} {}
 
     /// A participant's token for `room`, valid for an hour.
-    QString token(const QString& room, const QString& identity, bool canSpeak, bool canUseCamera = false) const {
+    QString token(const QString& room, const QString& identity, bool canSpeak,
+                  bool canUseCamera = false) const {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         return devservice::mediaAccessToken(m_server, {.roomName = room,
                                                        .identity = identity,
@@ -53,8 +54,10 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader(
             "Authorization",
-            "Bearer " + devservice::mediaAdminToken(m_server, room, QDateTime::currentDateTimeUtc()).toLatin1());
-        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+            "Bearer " +
+                devservice::mediaAdminToken(m_server, room, QDateTime::currentDateTimeUtc()).toLatin1());
+        std::unique_ptr<QNetworkReply> reply(
+            m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
         if (!reply->isFinished()) {
             QEventLoop wait;
             QObject::connect(reply.get(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
@@ -72,9 +75,9 @@ private:
 
 /// Starts `server` (a LiveKitServer) with `access` to it: skips the test when no server binary
 /// exists, fails it when one exists but does not start.
-#define TARNWICK_START_LIVEKIT_SERVER(server, access)                                                  \
-    if (!tarnwick::test::LiveKitServer::available())                                                   \
-        QSKIP(qPrintable(tarnwick::test::LiveKitServer::missingMessage()));                            \
-    tarnwick::test::LiveKitServer server;                                                              \
-    QVERIFY2(server.start(), qPrintable(server.failure()));                                            \
+#define TARNWICK_START_LIVEKIT_SERVER(server, access)                                                        \
+    if (!tarnwick::test::LiveKitServer::available())                                                         \
+        QSKIP(qPrintable(tarnwick::test::LiveKitServer::missingMessage()));                                  \
+    tarnwick::test::LiveKitServer server;                                                                    \
+    QVERIFY2(server.start(), qPrintable(server.failure()));                                                  \
     tarnwick::test::LiveKitAccess access(server)

@@ -177,7 +177,9 @@ void VoiceClient::setMicGain(double gain) {
     m_media->setMicrophoneGain(gain);
 }
 
-double VoiceClient::micLevel() const { return m_snapshot.micOn ? m_media->microphoneLevel() : 0.0; }
+double VoiceClient::micLevel() const {
+    return m_snapshot.micOn ? m_media->microphoneLevel() : 0.0;
+}
 
 AsyncResult<void> VoiceClient::unlockAudio() {
     QPointer<VoiceClient> self(this);
@@ -210,7 +212,9 @@ void VoiceClient::publish(VoiceSnapshot next) {
     emit snapshotChanged();
 }
 
-double VoiceClient::participantVolume() const { return m_speakerMuted ? 0.0 : m_volume; }
+double VoiceClient::participantVolume() const {
+    return m_speakerMuted ? 0.0 : m_volume;
+}
 
 void VoiceClient::applyPolicy(const RemoteTrack& track) {
     bool wanted = false;

@@ -13,7 +13,9 @@ ApiPath roomPath(QStringView endpoint, const QString& roomId) {
     return apiPath(endpoint, {{QStringLiteral("roomId"), roomId}});
 }
 
-RequestOptions withRoomToken(const QString& token) { return optionsFor(Authorization::Room, token); }
+RequestOptions withRoomToken(const QString& token) {
+    return optionsFor(Authorization::Room, token);
+}
 
 [[nodiscard]] AsyncResult<void> ignoringAnswer(AsyncResult<QJsonValue> pending) {
     const Result<QJsonValue> answer = co_await std::move(pending);

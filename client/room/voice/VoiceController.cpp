@@ -20,7 +20,9 @@ using media::VoiceSnapshot;
 
 namespace {
 
-QString deviceOption(const QString& id) { return id == QLatin1String("default") ? QString() : id; }
+QString deviceOption(const QString& id) {
+    return id == QLatin1String("default") ? QString() : id;
+}
 
 bool isDeviceFailure(const AppError& error) {
     const QString code = error.code.value_or(QString());
@@ -124,24 +126,24 @@ void VoiceController::startAttempt() {
                        failed(answer.error());
                        return;
                    }
-                   startOwned(this,
-                              m_client->connect(answer->url, answer->token, answer->canSpeak,
-                                                answer->canUseCamera),
-                              [this, attempt](const Result<void>& connected) {
-                                  if (!isCurrent(attempt))
-                                      return;
-                                  if (!connected) {
-                                      failed(connected.error());
-                                      return;
-                                  }
-                                  m_failures = 0;
-                                  m_phase = Phase::Live;
-                                  applyDevices();
-                                  applyGain();
-                                  applySpeaker();
-                                  armMuteEnd();
-                                  update();
-                              });
+                   startOwned(
+                       this,
+                       m_client->connect(answer->url, answer->token, answer->canSpeak, answer->canUseCamera),
+                       [this, attempt](const Result<void>& connected) {
+                           if (!isCurrent(attempt))
+                               return;
+                           if (!connected) {
+                               failed(connected.error());
+                               return;
+                           }
+                           m_failures = 0;
+                           m_phase = Phase::Live;
+                           applyDevices();
+                           applyGain();
+                           applySpeaker();
+                           armMuteEnd();
+                           update();
+                       });
                });
 }
 
@@ -172,8 +174,7 @@ void VoiceController::failed(const std::optional<AppError>&) {
 void VoiceController::onSnapshot() {
     if (!m_client)
         return;
-    const bool speakersChanged =
-        !m_snapshot || m_snapshot->speakingIds != m_client->snapshot().speakingIds;
+    const bool speakersChanged = !m_snapshot || m_snapshot->speakingIds != m_client->snapshot().speakingIds;
     m_snapshot = m_client->snapshot();
     if (speakersChanged)
         emit speakingChanged();
@@ -201,7 +202,8 @@ void VoiceController::applyDevices() {
     if (!m_client)
         return;
     const PersonalSettings& s = m_context.personal.settings();
-    const auto ignore = [](const Result<void>&) {};
+    const auto ignore = [](const Result<void>&) {
+    };
     startOwned(this, m_client->setDevice(media::DeviceKind::AudioInput, s.micDeviceId), ignore);
     startOwned(this, m_client->setDevice(media::DeviceKind::AudioOutput, s.speakerDeviceId), ignore);
     startOwned(this, m_client->setDevice(media::DeviceKind::VideoInput, s.cameraDeviceId), ignore);
@@ -285,16 +287,17 @@ void VoiceController::waitForPlace(quint64 attempt, std::chrono::milliseconds wa
 
 void VoiceController::publishMic(bool requested, quint64 attempt) {
     const QString device = deviceOption(m_context.personal.settings().micDeviceId);
-    startOwned(this, m_client->setMicEnabled(true, device), [this, requested, attempt](const Result<void>& done) {
-        if (!isCurrent(attempt))
-            return;
-        if (!done && done.error().kind != ErrorKind::Canceled) {
-            if (requested && token())
-                startOwned(this, m_context.api.setMicPlace(roomId(), *token(), false));
-            micFailed(done.error(), isDeviceFailure(done.error()));
-        }
-        update();
-    });
+    startOwned(this, m_client->setMicEnabled(true, device),
+               [this, requested, attempt](const Result<void>& done) {
+                   if (!isCurrent(attempt))
+                       return;
+                   if (!done && done.error().kind != ErrorKind::Canceled) {
+                       if (requested && token())
+                           startOwned(this, m_context.api.setMicPlace(roomId(), *token(), false));
+                       micFailed(done.error(), isDeviceFailure(done.error()));
+                   }
+                   update();
+               });
 }
 
 void VoiceController::micFailed(const AppError& error, bool deviceFailure) {
@@ -411,7 +414,9 @@ QString VoiceController::turnTime(qint64 ms) {
     return h > 0 ? QStringLiteral("%1:%2").arg(h).arg(mmss) : mmss;
 }
 
-double VoiceController::micLevel() const { return m_client ? m_client->micLevel() : 0.0; }
+double VoiceController::micLevel() const {
+    return m_client ? m_client->micLevel() : 0.0;
+}
 
 void VoiceController::advanceMeter() {
     const double before = m_meter.shown;
@@ -466,7 +471,9 @@ void VoiceController::update() {
     emit changed();
 }
 
-bool VoiceController::userMuted() const { return m_context.room.mutedAt(now()); }
+bool VoiceController::userMuted() const {
+    return m_context.room.mutedAt(now());
+}
 
 VoiceController::MicState VoiceController::mic() const {
     switch (m_phase) {
@@ -562,7 +569,9 @@ VoiceController::MicIcon VoiceController::micIcon() const {
     return MicIcon::MicOff;
 }
 
-bool VoiceController::speakerMuted() const { return m_context.session.speakerMuted(); }
+bool VoiceController::speakerMuted() const {
+    return m_context.session.speakerMuted();
+}
 
 QString VoiceController::speakerTooltip() const {
     return tr(speakerMuted() ? u"voice.unmuteRoom" : u"voice.muteRoom");
@@ -576,14 +585,20 @@ QStringList VoiceController::speakingIds() const {
     return ids;
 }
 
-QString VoiceController::roomId() const { return m_context.session.roomId(); }
+QString VoiceController::roomId() const {
+    return m_context.session.roomId();
+}
 
 std::optional<QString> VoiceController::token() const {
     return m_context.session.validToken(roomId(), now());
 }
 
-qint64 VoiceController::now() const { return m_context.clock.now().count(); }
+qint64 VoiceController::now() const {
+    return m_context.clock.now().count();
+}
 
-QString VoiceController::tr(QStringView key) const { return m_context.translator.translate(key); }
+QString VoiceController::tr(QStringView key) const {
+    return m_context.translator.translate(key);
+}
 
 } // namespace tarnwick

@@ -29,7 +29,9 @@ void VoiceRoom::setSettings(std::optional<VoiceSettings> settings) {
 }
 
 void VoiceRoom::follow(RoomHub& hub, const RoomSessionStore& session) {
-    const auto status = [this, &hub] { setHubConnected(hub.status() == RoomHub::Status::Connected); };
+    const auto status = [this, &hub] {
+        setHubConnected(hub.status() == RoomHub::Status::Connected);
+    };
     const auto hand = [this, &hub, &session] {
         std::optional<qint64> at;
         if (const auto& list = hub.participants()) {
@@ -47,7 +49,9 @@ void VoiceRoom::follow(RoomHub& hub, const RoomSessionStore& session) {
         const auto it = hub.mutes().constFind(session.meId());
         setMute(it == hub.mutes().cend() ? std::optional<Mute>() : std::optional<Mute>(*it));
     };
-    const auto settings = [this, &hub] { setSettings(hub.voiceSettings()); };
+    const auto settings = [this, &hub] {
+        setSettings(hub.voiceSettings());
+    };
     connect(&hub, &RoomHub::statusChanged, this, status);
     connect(&hub, &RoomHub::participantsChanged, this, hand);
     connect(&hub, &RoomHub::mutesChanged, this, mutes);
