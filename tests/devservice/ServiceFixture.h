@@ -62,8 +62,10 @@ struct Answer {
 /// The whole service on a free port with a manual clock and demo data, no scripted members.
 class ServiceFixture {
 public:
-    explicit ServiceFixture(DevServiceOptions chosen = options())
-        : service(clock, std::move(chosen)) {
+    explicit ServiceFixture(DevServiceOptions chosen = options(),
+                            std::optional<QDateTime> start = std::nullopt)
+        : clock(start ? ManualClock(*start) : ManualClock())
+        , service(clock, std::move(chosen)) {
         if (!service.start())
             qFatal("devservice did not start: %s", qPrintable(service.errorString()));
     }

@@ -235,6 +235,17 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t size) {
         client, [client, event] { client->dispatch(event); }, Qt::QueuedConnection);
 }
 
+QString withoutSecrets(QString text) {
+    // An address's access_token parameter, and any JWT (three base64url parts, the first a JSON
+    // header, so it starts with "eyJ").
+    static const QRegularExpression parameter(QStringLiteral(R"(access_token=[^&\s"']+)"));
+    static const QRegularExpression jwt(
+        QStringLiteral(R"(eyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
+    text.replace(parameter, QStringLiteral("access_token=<hidden>"));
+    text.replace(jwt, QStringLiteral("<token>"));
+    return text;
+}
+
 void FfiClient::dispatch(const Event& event) {
     switch (event->message_case()) {
     case proto::FfiEvent::kRoomEvent:
@@ -244,11 +255,9 @@ void FfiClient::dispatch(const Event& event) {
         for (const auto& record : event->logs().records()) {
             if (record.level() > proto::LOG_WARN)
                 continue;
-            // An address in a message may carry the access token; it never reaches our logs.
-            static const QRegularExpression token(QStringLiteral(R"(access_token=[^&\s"']+)"));
-            QString line = QString::fromStdString(record.target()) + QStringLiteral(": ") +
-                           QString::fromStdString(record.message());
-            line.replace(token, QStringLiteral("access_token=<hidden>"));
+            const QString line =
+                withoutSecrets(QString::fromStdString(record.target()) + QStringLiteral(": ") +
+                               QString::fromStdString(record.message()));
             log().write(record.level() == proto::LOG_ERROR ? LogLevel::Error : LogLevel::Warn, line);
         }
         return;

@@ -23,6 +23,10 @@ namespace tarnwick::media::livekit {
 
 namespace proto = ::livekit::proto;
 
+/// The engine's text with every access token in it hidden: its messages quote the addresses and
+/// the tokens the server refused.
+QString withoutSecrets(QString text);
+
 /// One handle the engine gave us: dropped exactly once, when this goes.
 class FfiHandle {
 public:

@@ -30,7 +30,7 @@ constexpr std::uint32_t kJoinRetries = 2;
 
 AppError failure(ErrorKind kind, const QString& message, const QString& code, const std::string& cause = {}) {
     AppError error = AppError::make(kind, message, code);
-    error.cause = QString::fromStdString(cause);
+    error.cause = withoutSecrets(QString::fromStdString(cause));
     return error;
 }
 
@@ -73,7 +73,8 @@ AppError gone() {
 }
 
 QString text(const std::string& value) {
-    return QString::fromStdString(value);
+    // Every engine text that reaches a log or an error goes through here.
+    return withoutSecrets(QString::fromStdString(value));
 }
 
 } // namespace
