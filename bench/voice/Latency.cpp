@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ using namespace tarnwick::media;
 namespace pulse = tarnwick::test::pulse;
 
 constexpr int kRate = 48000;
-constexpr int kSpacingMs = 800;
+constexpr int kSpacingMs = 1500; // latency up to about 1.4 s stays inside its own burst's window
 constexpr int kBurstMs = 120;
 constexpr double kBurstHz = 700.0;
 constexpr int kWaitMs = 30000;
@@ -86,6 +87,17 @@ public:
             if (std::abs(static_cast<int>(m_samples[i])) >= threshold)
                 return m_origin + static_cast<double>(i) * 1000.0 / kRate;
         return std::nullopt;
+    }
+
+    /// Writes the samples (s16le) and, beside them, the origin in ms; for looking at a run.
+    void save(const QString& path) const {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(reinterpret_cast<const char*>(m_samples.data()),
+                       static_cast<qint64>(m_samples.size() * sizeof(std::int16_t)));
+        QFile origin(path + QStringLiteral(".origin"));
+        if (origin.open(QIODevice::WriteOnly))
+            origin.write(QByteArray::number(m_origin, 'f', 3));
     }
 
 private:
@@ -183,6 +195,14 @@ LatencyFigures measureLatency(const QString& url, const QString& tokenA, const Q
     const double end = handedAt.back() + kSpacingMs;
     waitUntil([&] { return fed.coveredUntilMs() >= end && heard.coveredUntilMs() >= end; }, 5000);
 
+    if (const QString keep = qEnvironmentVariable("TARNWICK_BENCH_VOICE_KEEP"); !keep.isEmpty()) {
+        fed.save(keep + QStringLiteral("/fed.raw"));
+        heard.save(keep + QStringLiteral("/heard.raw"));
+        QFile times(keep + QStringLiteral("/handed.txt"));
+        if (times.open(QIODevice::WriteOnly))
+            for (double at : handedAt)
+                times.write(QByteArray::number(at, 'f', 3) + '\n');
+    }
     figures.bursts = bursts;
     for (double at : handedAt) {
         // The fed burst is full-scale 0.5; what B plays went through A's gain control, so its
