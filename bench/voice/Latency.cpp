@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace tarnwick::bench {
 
@@ -137,6 +138,45 @@ struct Client {
     }
 };
 
+/// The playout side alone: a speakers port fed as the engine feeds it (10 ms frames on a clock),
+/// silence with a burst every spacing, recorded from the speaker's monitor.
+std::vector<double> measurePlayout(int bursts) {
+    Translator translator{Translations::builtIn()};
+    QtAudioOutput output(translator);
+    if (!output.start(pulse::speakerB))
+        return {};
+    QElapsedTimer clock;
+    clock.start();
+    TimedRecorder heard(pulse::monitorOf(pulse::speakerB), clock);
+    if (!heard.started())
+        return {};
+    const auto burst = tarnwick::test::sine(kBurstHz, 0.5 * 32767, kRate * kBurstMs / 1000);
+    const std::vector<std::int16_t> silence(kRate / 100);
+    const QString who = QStringLiteral("probe");
+    // Frame k is pushed when its 10 ms are due; bursts start on whole frames.
+    const int framesPerBurst = kSpacingMs / 10;
+    const int frames = (bursts + 1) * framesPerBurst;
+    std::vector<double> startedAt;
+    const double origin = heard.nowMs() + 500;
+    for (int k = 0; k < frames; ++k) {
+        const double due = origin + k * 10.0;
+        waitUntil([&] { return heard.nowMs() >= due; }, 1000);
+        const int inBurst = k % framesPerBurst;
+        const bool bursting = k / framesPerBurst < bursts && inBurst * 480 < static_cast<int>(burst.size());
+        if (bursting && inBurst == 0)
+            startedAt.push_back(heard.nowMs());
+        output.push(who, bursting ? std::span<const std::int16_t>(burst).subspan(inBurst * 480, 480)
+                                  : std::span<const std::int16_t>(silence));
+    }
+    waitUntil([&] { return heard.coveredUntilMs() >= origin + frames * 10.0; }, 3000);
+    output.stop();
+    std::vector<double> delays;
+    for (double at : startedAt)
+        if (const auto onset = heard.onsetMs(at - 20, at + kSpacingMs - 20, 0.3, 0.01 * 32767))
+            delays.push_back(*onset - at);
+    return delays;
+}
+
 QString describe(const AppError& error) {
     return error.message + QStringLiteral(" (") + error.cause + QStringLiteral(")");
 }
@@ -145,6 +185,7 @@ QString describe(const AppError& error) {
 
 LatencyFigures measureLatency(const QString& url, const QString& tokenA, const QString& tokenB, int bursts) {
     LatencyFigures figures;
+    figures.playout = measurePlayout(std::max(4, bursts / 2));
     Client a;
     Client b;
     if (auto done = QCoro::waitFor(a.voice->connect(url, tokenA, true, false)); !done) {

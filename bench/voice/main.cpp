@@ -258,6 +258,12 @@ int main(int argc, char** argv) {
         print("raw (handed to the player -> heard)", latency.raw);
         print("measuring path (player -> monitor)", latency.path);
         print("calibrated (fed -> heard)", latency.calibrated);
+        const std::size_t quarter = std::max<std::size_t>(1, latency.calibrated.size() / 4);
+        print("  first quarter of the bursts",
+              std::vector<double>(latency.calibrated.begin(), latency.calibrated.begin() + quarter));
+        print("  last quarter of the bursts",
+              std::vector<double>(latency.calibrated.end() - quarter, latency.calibrated.end()));
+        print("B's playout alone (port -> heard)", latency.playout);
         const bool met = spreadOf(latency.calibrated).median <= kLatencyGoalMs;
         std::printf("  goal, calibrated p50 at most %.0f ms: %s\n", kLatencyGoalMs, verdict(met));
         failures += met ? 0 : 1;
