@@ -67,7 +67,9 @@ public:
 
     bool started() { return m_process.waitForStarted(5000); }
     double nowMs() const { return static_cast<double>(m_clock.nsecsElapsed()) / 1e6; }
-    double coveredUntilMs() const { return m_origin + static_cast<double>(m_samples.size()) * 1000.0 / kRate; }
+    double coveredUntilMs() const {
+        return m_origin + static_cast<double>(m_samples.size()) * 1000.0 / kRate;
+    }
 
     /// When the first sample of [fromMs, toMs) at or above `share` of that stretch's peak was
     /// captured; none when the peak stays below `floor` (full-scale units).

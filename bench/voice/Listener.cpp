@@ -7,8 +7,8 @@
 #include "media/livekit/LiveKitMediaClient.h"
 #include "media/voice/VoiceClient.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>

@@ -34,7 +34,7 @@ namespace pulse = tarnwick::test::pulse;
 
 namespace {
 
-constexpr double kCpuGoal = 15.0;  // % of one core, 20 speakers
+constexpr double kCpuGoal = 15.0; // % of one core, 20 speakers
 constexpr double kPssGoalMib = 150.0;
 constexpr double kLatencyGoalMs = 150.0;
 constexpr int kJoinWaitMs = 60000;
@@ -69,6 +69,7 @@ struct Cost {
     double cpuPercent = 0; ///< of one core
     double pssMib = 0;
     QString failure;
+    QString ending; ///< how the process ended when terminated, unless cleanly
 };
 
 /// A receiving process: started, waited for until it has subscribed to `speakers` tracks (it says
@@ -96,8 +97,10 @@ Cost measureProcess(const QString& program, const QStringList& arguments, int sp
         }
     }
     if (subscribed < speakers) {
-        cost.failure = QStringLiteral("subscribed to %1 of %2 (%3)").arg(subscribed).arg(speakers).arg(
-            QString::fromLocal8Bit(said.right(200)));
+        cost.failure = QStringLiteral("subscribed to %1 of %2 (%3)")
+                           .arg(subscribed)
+                           .arg(speakers)
+                           .arg(QString::fromLocal8Bit(said.right(200)));
     } else {
         pause(settleMs);
         const qint64 pid = child.processId();
@@ -121,6 +124,11 @@ Cost measureProcess(const QString& program, const QStringList& arguments, int sp
     if (!child.waitForFinished(8000)) {
         child.kill();
         child.waitForFinished(2000);
+        cost.ending = QStringLiteral("did not end when asked, killed");
+    } else if (child.exitStatus() == QProcess::CrashExit) {
+        cost.ending = QStringLiteral("crashed while leaving");
+    } else if (child.exitCode() != 0) {
+        cost.ending = QStringLiteral("left with exit code %1").arg(child.exitCode());
     }
     return cost;
 }
@@ -134,11 +142,11 @@ const char* verdict(bool met) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Voice: the cost of receiving 1, 5 and 20 speakers, against the Python SDK, and mouth-to-ear latency."));
+    parser.setApplicationDescription(QStringLiteral("Voice: the cost of receiving 1, 5 and 20 speakers, "
+                                                    "against the Python SDK, and mouth-to-ear latency."));
     parser.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("(inside) run the receiving client"),
-                                    QStringLiteral("url"));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"), QStringLiteral("(inside) run the receiving client"), QStringLiteral("url"));
     const QCommandLineOption token(QStringLiteral("token"), QStringLiteral("(inside) its media token"),
                                    QStringLiteral("token"));
     const QCommandLineOption settle(QStringLiteral("settle-ms"), QStringLiteral("wait after joining"),
@@ -192,7 +200,10 @@ int main(int argc, char** argv) {
             tokens << access.token(room, QStringLiteral("speaker-%1").arg(i), true);
         SyntheticSpeakers speakers;
         // Every speaker talks all the time: the most a room can send.
-        if (!speakers.start(server.url(), tokens, true, {QStringLiteral("--pause-min"), QStringLiteral("0"), QStringLiteral("--pause-max"), QStringLiteral("0")}) || !speakers.waitForSpeaking(count, kJoinWaitMs)) {
+        if (!speakers.start(server.url(), tokens, true,
+                            {QStringLiteral("--pause-min"), QStringLiteral("0"),
+                             QStringLiteral("--pause-max"), QStringLiteral("0")}) ||
+            !speakers.waitForSpeaking(count, kJoinWaitMs)) {
             std::fprintf(stderr, "bench-voice: %d speakers did not all speak:\n%s\n", count,
                          speakers.output().right(2000).constData());
             return 1;
@@ -202,28 +213,31 @@ int main(int argc, char** argv) {
                                     {QStringLiteral("--listen"), url, QStringLiteral("--token"),
                                      access.token(room, QStringLiteral("client"), false)},
                                     count, settleMs, measureMs);
-        std::printf("  %2d speakers: client %5.1f %% of a core, %6.1f MiB PSS %s\n", count,
-                    row.client.cpuPercent, row.client.pssMib, qPrintable(row.client.failure));
+        std::printf("  %2d speakers: client %5.1f %% of a core, %6.1f MiB PSS %s %s\n", count,
+                    row.client.cpuPercent, row.client.pssMib, qPrintable(row.client.failure),
+                    qPrintable(row.client.ending));
         if (count == 20 && !parser.isSet(noReference)) {
-            row.reference = measureProcess(
-                SyntheticSpeakers::python(),
-                {QStringLiteral(TARNWICK_BENCH_VOICE_DIR "/reference-listener.py"), QStringLiteral("--url"), url,
-                 QStringLiteral("--token"), access.token(room, QStringLiteral("reference"), false)},
-                count, settleMs, measureMs);
-            std::printf("  %2d speakers: Python SDK %5.1f %% of a core, %6.1f MiB PSS %s\n", count,
-                        row.reference->cpuPercent, row.reference->pssMib, qPrintable(row.reference->failure));
+            row.reference = measureProcess(SyntheticSpeakers::python(),
+                                           {QStringLiteral(TARNWICK_BENCH_VOICE_DIR "/reference-listener.py"),
+                                            QStringLiteral("--url"), url, QStringLiteral("--token"),
+                                            access.token(room, QStringLiteral("reference"), false)},
+                                           count, settleMs, measureMs);
+            std::printf("  %2d speakers: Python SDK %5.1f %% of a core, %6.1f MiB PSS %s %s\n", count,
+                        row.reference->cpuPercent, row.reference->pssMib, qPrintable(row.reference->failure),
+                        qPrintable(row.reference->ending));
         }
         std::fflush(stdout);
         speakers.stop();
         rows.push_back(row);
     }
 
-    const LatencyFigures latency = measureLatency(url, access.token(QStringLiteral("bench-voice-latency"), QStringLiteral("a"), true),
+    const LatencyFigures latency =
+        measureLatency(url, access.token(QStringLiteral("bench-voice-latency"), QStringLiteral("a"), true),
                        access.token(QStringLiteral("bench-voice-latency"), QStringLiteral("b"), false),
                        parser.value(burstCount).toInt());
 
-    std::printf("\nReceiving speakers (tones, all speaking at once; %d s settle, %d s measured):\n", settleMs / 1000,
-                measureMs / 1000);
+    std::printf("\nReceiving speakers (tones, all speaking at once; %d s settle, %d s measured):\n",
+                settleMs / 1000, measureMs / 1000);
     std::printf("  %-10s %12s %10s %18s %12s\n", "speakers", "client CPU", "client PSS", "Python SDK CPU",
                 "SDK PSS");
     for (const Row& row : rows) {
@@ -246,8 +260,9 @@ int main(int argc, char** argv) {
 
     std::printf("\nMouth to ear, A's microphone to B's speaker on loopback (%d bursts):\n", latency.bursts);
     if (!latency.failure.isEmpty() || latency.calibrated.empty()) {
-        std::printf("  not measured: %s\n",
-                    qPrintable(latency.failure.isEmpty() ? QStringLiteral("no burst was heard") : latency.failure));
+        std::printf(
+            "  not measured: %s\n",
+            qPrintable(latency.failure.isEmpty() ? QStringLiteral("no burst was heard") : latency.failure));
         ++failures;
     } else {
         const auto print = [](const char* what, const std::vector<double>& values) {

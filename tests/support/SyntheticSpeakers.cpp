@@ -35,7 +35,8 @@ QString SyntheticSpeakers::missingMessage() {
         .arg(python());
 }
 
-bool SyntheticSpeakers::start(const QUrl& url, const QStringList& tokens, bool tone, const QStringList& extra) {
+bool SyntheticSpeakers::start(const QUrl& url, const QStringList& tokens, bool tone,
+                              const QStringList& extra) {
     stop();
     m_output.clear();
     if (!available())
