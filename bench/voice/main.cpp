@@ -38,6 +38,8 @@ constexpr double kCpuGoal = 15.0; // % of one core, 20 speakers
 constexpr double kPssGoalMib = 150.0;
 constexpr double kLatencyGoalMs = 150.0;
 constexpr int kJoinWaitMs = 60000;
+// A receiving process gets its media token from its environment, which other users cannot read.
+constexpr auto kTokenVariable = "TARNWICK_BENCH_VOICE_TOKEN";
 
 QString loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -74,10 +76,13 @@ struct Cost {
 
 /// A receiving process: started, waited for until it has subscribed to `speakers` tracks (it says
 /// "subscribed N"), then measured over `measureMs` after `settleMs`.
-Cost measureProcess(const QString& program, const QStringList& arguments, int speakers, int settleMs,
-                    int measureMs) {
+Cost measureProcess(const QString& program, const QStringList& arguments, const QString& token, int speakers,
+                    int settleMs, int measureMs) {
     Cost cost;
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTokenVariable), token);
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
     if (!child.waitForStarted(10000)) {
@@ -147,8 +152,6 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption listen(
         QStringLiteral("listen"), QStringLiteral("(inside) run the receiving client"), QStringLiteral("url"));
-    const QCommandLineOption token(QStringLiteral("token"), QStringLiteral("(inside) its media token"),
-                                   QStringLiteral("token"));
     const QCommandLineOption settle(QStringLiteral("settle-ms"), QStringLiteral("wait after joining"),
                                     QStringLiteral("ms"), QStringLiteral("3000"));
     const QCommandLineOption window(QStringLiteral("measure-ms"), QStringLiteral("CPU measuring window"),
@@ -157,11 +160,11 @@ int main(int argc, char** argv) {
                                         QStringLiteral("n"), QStringLiteral("24"));
     const QCommandLineOption noReference(QStringLiteral("no-reference"),
                                          QStringLiteral("skip the Python SDK reference"));
-    parser.addOptions({listen, token, settle, window, burstCount, noReference});
+    parser.addOptions({listen, settle, window, burstCount, noReference});
     parser.process(app);
 
     if (parser.isSet(listen))
-        return runListener(parser.value(listen), parser.value(token));
+        return runListener(parser.value(listen), qEnvironmentVariable(kTokenVariable));
 
     const int settleMs = parser.value(settle).toInt();
     const int measureMs = parser.value(window).toInt();
@@ -209,19 +212,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         Row row{count, {}, std::nullopt};
-        row.client = measureProcess(QCoreApplication::applicationFilePath(),
-                                    {QStringLiteral("--listen"), url, QStringLiteral("--token"),
-                                     access.token(room, QStringLiteral("client"), false)},
-                                    count, settleMs, measureMs);
+        row.client =
+            measureProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--listen"), url},
+                           access.token(room, QStringLiteral("client"), false), count, settleMs, measureMs);
         std::printf("  %2d speakers: client %5.1f %% of a core, %6.1f MiB PSS %s %s\n", count,
                     row.client.cpuPercent, row.client.pssMib, qPrintable(row.client.failure),
                     qPrintable(row.client.ending));
         if (count == 20 && !parser.isSet(noReference)) {
             row.reference = measureProcess(SyntheticSpeakers::python(),
                                            {QStringLiteral(TARNWICK_BENCH_VOICE_DIR "/reference-listener.py"),
-                                            QStringLiteral("--url"), url, QStringLiteral("--token"),
-                                            access.token(room, QStringLiteral("reference"), false)},
-                                           count, settleMs, measureMs);
+                                            QStringLiteral("--url"), url},
+                                           access.token(room, QStringLiteral("reference"), false), count,
+                                           settleMs, measureMs);
             std::printf("  %2d speakers: Python SDK %5.1f %% of a core, %6.1f MiB PSS %s %s\n", count,
                         row.reference->cpuPercent, row.reference->pssMib, qPrintable(row.reference->failure),
                         qPrintable(row.reference->ending));

@@ -6,6 +6,7 @@ listener that plays nothing. Prints "subscribed N" as tracks arrive and "frames 
 
 import argparse
 import asyncio
+import os
 import signal
 
 from livekit import rtc
@@ -14,8 +15,11 @@ from livekit import rtc
 async def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--url", required=True)
-    parser.add_argument("--token", required=True)
     args = parser.parse_args()
+    # The token comes through the environment, which other users cannot read.
+    token = os.environ.get("TARNWICK_BENCH_VOICE_TOKEN", "")
+    if not token:
+        raise SystemExit("TARNWICK_BENCH_VOICE_TOKEN is not set")
 
     room = rtc.Room()
     subscribed = 0
@@ -36,7 +40,7 @@ async def main() -> None:
             print(f"subscribed {subscribed}", flush=True)
 
     room.on("track_subscribed", on_subscribed)
-    await room.connect(args.url, args.token, rtc.RoomOptions(auto_subscribe=True))
+    await room.connect(args.url, token, rtc.RoomOptions(auto_subscribe=True))
     stopping = asyncio.Event()
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
