@@ -35,7 +35,8 @@ QString SyntheticSpeakers::missingMessage() {
         .arg(python());
 }
 
-bool SyntheticSpeakers::start(const QUrl& url, const QStringList& tokens, bool tone) {
+bool SyntheticSpeakers::start(const QUrl& url, const QStringList& tokens, bool tone,
+                              const QStringList& extra) {
     stop();
     m_output.clear();
     if (!available())
@@ -45,6 +46,7 @@ bool SyntheticSpeakers::start(const QUrl& url, const QStringList& tokens, bool t
         arguments << QStringLiteral("--token") << token;
     if (tone)
         arguments << QStringLiteral("--tone");
+    arguments << extra;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(python(), arguments);

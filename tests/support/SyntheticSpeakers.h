@@ -26,7 +26,8 @@ public:
     static QString missingMessage();
 
     /// Starts the speakers; `tone` false speaks espeak-ng lines instead (needs espeak-ng).
-    bool start(const QUrl& url, const QStringList& tokens, bool tone = true);
+    /// `extra` goes to the program as it is (e.g. --pause-min 0 --pause-max 0).
+    bool start(const QUrl& url, const QStringList& tokens, bool tone = true, const QStringList& extra = {});
     /// Waits until `count` speakers publish, or one of the program's lines contains `text`.
     bool waitForSpeaking(int count, int timeoutMs = 20000);
     bool waitForLine(const QString& text, int timeoutMs = 20000);
