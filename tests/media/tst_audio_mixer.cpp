@@ -108,6 +108,33 @@ private slots:
         QCOMPARE(out.back(), std::int16_t{6999});
     }
 
+    void aStandingDelayDrains() {
+        // 150 ms arrive at once, then sound arrives as fast as it is played: without draining,
+        // the 150 ms would stay as delay for good.
+        AudioMixer mixer(960, 48000);
+        std::int16_t next = 0;
+        const auto arrive = [&](std::size_t count) {
+            std::vector<std::int16_t> samples(count);
+            for (std::int16_t& s : samples)
+                s = next++;
+            mixer.push(QStringLiteral("a"), samples);
+        };
+        arrive(15 * kFrame);
+        std::int16_t played = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            arrive(kFrame);
+            std::vector<std::int16_t> out(kFrame);
+            mixer.mix(out);
+            played = out.back();
+        }
+        // The delay is the gap between what arrived last and what was played last.
+        const int delay = next - 1 - played;
+        QVERIFY2(delay <= AudioMixer::keptDepth + static_cast<int>(kFrame), qPrintable(QString::number(delay)));
+        QVERIFY(delay >= AudioMixer::keptDepth - static_cast<int>(kFrame));
+        // The sound stays in order: nothing is played twice or backwards.
+        QCOMPARE(mixer.queued(QStringLiteral("a")), delay);
+    }
+
     void bigPullsDeepenTheQueues_data() {
         QTest::addColumn<bool>("expectPulls");
         QTest::addColumn<bool>("gaps");
@@ -140,7 +167,7 @@ private slots:
     }
 
     void pushesFromOtherThreadsAllArrive() {
-        AudioMixer mixer(0, 1 << 22);
+        AudioMixer mixer(0, 1 << 22, false);
         constexpr int framesEach = 500;
         auto producer = [&mixer](QString id, std::int16_t value) {
             const std::vector<std::int16_t> frame(kFrame, value);

@@ -6,9 +6,10 @@
 
 namespace tarnwick::media {
 
-AudioMixer::AudioMixer(int startDepth, int maxDepth)
+AudioMixer::AudioMixer(int startDepth, int maxDepth, bool drain)
     : m_startDepth(std::max(0, startDepth))
-    , m_maxDepth(std::max({1, startDepth, maxDepth})) {
+    , m_maxDepth(std::max({1, startDepth, maxDepth}))
+    , m_drain(drain) {
 }
 
 void AudioMixer::push(const QString& participantId, std::span<const std::int16_t> samples) {
@@ -50,8 +51,21 @@ void AudioMixer::mix(std::span<std::int16_t> output) {
             m_sum[i] += static_cast<std::int32_t>((queue.samples[i] * scale) / 65536);
         queue.samples.erase(queue.samples.begin(),
                             queue.samples.begin() + static_cast<std::ptrdiff_t>(taken));
-        if (queue.samples.empty())
+        if (queue.samples.empty()) {
             queue.playing = false;
+            queue.lowest = std::numeric_limits<int>::max();
+            queue.mixed = 0;
+            continue;
+        }
+        queue.lowest = std::min(queue.lowest, static_cast<int>(queue.samples.size()));
+        queue.mixed += static_cast<int>(output.size());
+        if (m_drain && queue.mixed >= drainWindow) {
+            const int surplus = queue.lowest - keptDepth;
+            if (surplus > 0)
+                queue.samples.erase(queue.samples.begin(), queue.samples.begin() + surplus);
+            queue.lowest = std::numeric_limits<int>::max();
+            queue.mixed = 0;
+        }
     }
     std::transform(m_sum.begin(), m_sum.end(), output.begin(), [](std::int32_t value) {
         return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <span>
 
@@ -17,12 +18,20 @@ namespace tarnwick::media {
 /// it plays again, so uneven arrival does not chop the sound, and it never holds more than
 /// `maxDepth` samples: the oldest go first, which keeps the delay bounded. A device that takes its
 /// sound in big pulls needs deeper queues: `expectPulls` deepens them to match.
+///
+/// A queue whose level never fell below `keptDepth` for a whole `drainWindow` holds sound nobody
+/// needed as a cushion, only as delay (left by a stall, or by a burst of late packets): the surplus
+/// goes, so the delay comes back down instead of staying at its worst.
 class AudioMixer {
 public:
     static constexpr int defaultStartDepth = 2 * 480; ///< 20 ms
     static constexpr int defaultMaxDepth = 20 * 480;  ///< 200 ms
+    /// What a queue keeps at its lowest after a pull: 40 ms against uneven arrival.
+    static constexpr int keptDepth = 4 * 480;
+    static constexpr int drainWindow = 48000; ///< 1 s of sound mixed
 
-    explicit AudioMixer(int startDepth = defaultStartDepth, int maxDepth = defaultMaxDepth);
+    /// `drain` false keeps every sample however long it waits (for a mix that is recorded, not heard).
+    explicit AudioMixer(int startDepth = defaultStartDepth, int maxDepth = defaultMaxDepth, bool drain = true);
 
     void push(const QString& participantId, std::span<const std::int16_t> samples);
     /// Drops the participant's queued sound; its volume stays.
@@ -44,11 +53,15 @@ private:
     struct Queue {
         std::deque<std::int16_t> samples;
         bool playing = false;
+        // The lowest level after a pull in this window, and how much the window has mixed.
+        int lowest = std::numeric_limits<int>::max();
+        int mixed = 0;
     };
 
     mutable std::mutex m_mutex;
     int m_startDepth;
     int m_maxDepth;
+    bool m_drain;
     QHash<QString, Queue> m_queues;
     QHash<QString, double> m_volumes;
     std::vector<std::int32_t> m_sum;
