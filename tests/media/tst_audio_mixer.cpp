@@ -129,7 +129,8 @@ private slots:
         }
         // The delay is the gap between what arrived last and what was played last.
         const int delay = next - 1 - played;
-        QVERIFY2(delay <= AudioMixer::keptDepth + static_cast<int>(kFrame), qPrintable(QString::number(delay)));
+        QVERIFY2(delay <= AudioMixer::keptDepth + static_cast<int>(kFrame),
+                 qPrintable(QString::number(delay)));
         QVERIFY(delay >= AudioMixer::keptDepth - static_cast<int>(kFrame));
         // The sound stays in order: nothing is played twice or backwards.
         QCOMPARE(mixer.queued(QStringLiteral("a")), delay);

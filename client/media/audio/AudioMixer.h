@@ -31,7 +31,8 @@ public:
     static constexpr int drainWindow = 48000; ///< 1 s of sound mixed
 
     /// `drain` false keeps every sample however long it waits (for a mix that is recorded, not heard).
-    explicit AudioMixer(int startDepth = defaultStartDepth, int maxDepth = defaultMaxDepth, bool drain = true);
+    explicit AudioMixer(int startDepth = defaultStartDepth, int maxDepth = defaultMaxDepth,
+                        bool drain = true);
 
     void push(const QString& participantId, std::span<const std::int16_t> samples);
     /// Drops the participant's queued sound; its volume stays.

@@ -2,28 +2,18 @@
 #include "room/session/RoomApi.h"
 
 #include "foundation/http/HttpClient.h"
+#include "room/session/RoomCalls.h"
 
 #include <QJsonObject>
 
 namespace tarnwick {
-namespace {
 
-ApiPath roomPath(QStringView endpoint, const QString& roomId) {
-    return apiPath(endpoint, {{QStringLiteral("roomId"), roomId}});
-}
-
-RequestOptions withRoomToken(const QString& token) {
-    return optionsFor(Authorization::Room, token);
-}
-
-[[nodiscard]] AsyncResult<void> ignoringAnswer(AsyncResult<QJsonValue> pending) {
+AsyncResult<void> ignoringAnswer(AsyncResult<QJsonValue> pending) {
     const Result<QJsonValue> answer = co_await std::move(pending);
     if (!answer)
         co_return std::unexpected(answer.error());
     co_return Result<void>();
 }
-
-} // namespace
 
 AsyncResult<void> RoomApi::leave(QString roomId, QString token) {
     return ignoringAnswer(m_http.post(roomPath(u"rooms.leave", roomId), QJsonValue(QJsonValue::Undefined),
