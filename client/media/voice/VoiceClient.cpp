@@ -20,36 +20,25 @@ VoiceClient::VoiceClient(std::unique_ptr<MediaClient> media, QObject* parent)
     MediaClient* m = m_media.get();
     QObject::connect(m, &MediaClient::trackPublished, this, [this](const RemoteTrack& track) {
         applyPolicy(track);
-        if (track.source == TrackSource::Camera) {
-            VoiceSnapshot next = m_snapshot;
-            refreshCameraOwners(next);
-            publish(std::move(next));
-        }
+        if (track.source == TrackSource::Camera)
+            publishCameraOwners();
     });
     const auto ownersChanged = [this](const RemoteTrack&) {
-        VoiceSnapshot next = m_snapshot;
-        refreshCameraOwners(next);
-        publish(std::move(next));
+        publishCameraOwners();
     };
     QObject::connect(m, &MediaClient::trackUnpublished, this, ownersChanged);
     QObject::connect(m, &MediaClient::trackMuted, this, ownersChanged);
     QObject::connect(m, &MediaClient::trackUnmuted, this, ownersChanged);
-    QObject::connect(m, &MediaClient::participantDisconnected, this, [this](const QString&) {
-        VoiceSnapshot next = m_snapshot;
-        refreshCameraOwners(next);
-        publish(std::move(next));
-    });
+    QObject::connect(m, &MediaClient::participantDisconnected, this,
+                     [this](const QString&) { publishCameraOwners(); });
     const auto subscriptionChanged = [this](const RemoteTrack& track) {
         if (track.source == TrackSource::Microphone) {
             if (track.subscribed)
                 m_media->setParticipantVolume(track.participantId, participantVolume());
             return;
         }
-        if (track.source == TrackSource::Camera) {
-            VoiceSnapshot next = m_snapshot;
-            refreshCameraOwners(next);
-            publish(std::move(next));
-        }
+        if (track.source == TrackSource::Camera)
+            publishCameraOwners();
     };
     QObject::connect(m, &MediaClient::trackSubscribed, this, subscriptionChanged);
     QObject::connect(m, &MediaClient::trackUnsubscribed, this, subscriptionChanged);
@@ -226,6 +215,12 @@ void VoiceClient::applyPolicy(const RemoteTrack& track) {
         return;
     if (wanted != track.subscribed)
         m_media->setSubscribed(track.participantId, track.trackSid, wanted);
+}
+
+void VoiceClient::publishCameraOwners() {
+    VoiceSnapshot next = m_snapshot;
+    refreshCameraOwners(next);
+    publish(std::move(next));
 }
 
 void VoiceClient::refreshCameraOwners(VoiceSnapshot& next) const {

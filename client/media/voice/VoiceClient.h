@@ -53,6 +53,7 @@ private:
     /// Subscribes microphones always and cameras of watched owners only.
     void applyPolicy(const RemoteTrack& track);
     void refreshCameraOwners(VoiceSnapshot& next) const;
+    void publishCameraOwners();
     void readPermissions(VoiceSnapshot& next) const;
     void onDisconnected(DisconnectReason reason);
 

@@ -87,14 +87,20 @@ void VoiceController::rekey() {
 }
 
 void VoiceController::retire() {
-    ++m_attempt;
     m_retry.reset();
-    m_placeWait.reset();
     m_muteEnd.reset();
     m_muteEndFor.reset();
+    const bool hadSpeakers = m_snapshot && !m_snapshot->speakingIds.isEmpty();
+    dropClient();
+    if (hadSpeakers)
+        emit speakingChanged();
+}
+
+void VoiceController::dropClient() {
+    ++m_attempt;
+    m_placeWait.reset();
     m_requestingMic = false;
     m_requestingCamera = false;
-    const bool hadSpeakers = m_snapshot && !m_snapshot->speakingIds.isEmpty();
     m_snapshot.reset();
     if (m_client) {
         m_client->disconnect(this);
@@ -102,8 +108,6 @@ void VoiceController::retire() {
         // Its own coroutines may still be suspended in it; they find it gone through their guards.
         m_client.release()->deleteLater();
     }
-    if (hadSpeakers)
-        emit speakingChanged();
 }
 
 void VoiceController::startAttempt() {
@@ -123,7 +127,7 @@ void VoiceController::startAttempt() {
                            update();
                            return;
                        }
-                       failed(answer.error());
+                       failed();
                        return;
                    }
                    startOwned(
@@ -133,7 +137,7 @@ void VoiceController::startAttempt() {
                            if (!isCurrent(attempt))
                                return;
                            if (!connected) {
-                               failed(connected.error());
+                               failed();
                                return;
                            }
                            m_failures = 0;
@@ -147,16 +151,8 @@ void VoiceController::startAttempt() {
                });
 }
 
-void VoiceController::failed(const std::optional<AppError>&) {
-    ++m_attempt;
-    m_placeWait.reset();
-    m_requestingMic = false;
-    if (m_client) {
-        m_client->disconnect(this);
-        m_client->close();
-        m_client.release()->deleteLater();
-    }
-    m_snapshot.reset();
+void VoiceController::failed() {
+    dropClient();
     ++m_failures;
     if (m_failures >= kMaxAttempts) {
         m_phase = Phase::Error;
@@ -183,17 +179,14 @@ void VoiceController::onSnapshot() {
 
 void VoiceController::onEnded(media::VoiceEnd end) {
     if (end == media::VoiceEnd::Duplicate) {
-        ++m_attempt;
-        m_client->disconnect(this);
-        m_client.release()->deleteLater();
-        m_snapshot.reset();
+        dropClient();
         m_phase = Phase::Error;
         m_context.toasts.warning(tr(u"errors.codes.VOICE_DUPLICATE"));
         emit speakingChanged();
         update();
         return;
     }
-    failed(std::nullopt);
+    failed();
 }
 
 // ---- what is applied while live

@@ -147,7 +147,10 @@ private:
     void rekey();
     void retire();
     void startAttempt();
-    void failed(const std::optional<AppError>& error);
+    /// A failed attempt: retries after a pause, or ends in error after the fifth.
+    void failed();
+    /// Ends the current attempt and lets its client go.
+    void dropClient();
     void onSnapshot();
     void onEnded(media::VoiceEnd end);
     bool isCurrent(quint64 attempt) const { return attempt == m_attempt && m_client; }
@@ -171,7 +174,7 @@ private:
     VoiceControllerContext m_context;
     quint64 m_generation = 0;
     std::optional<Key> m_key;
-    // Bumped on every retirement: a continuation of an older attempt finds it changed.
+    // Bumped whenever an attempt ends: a continuation of an older attempt finds it changed.
     quint64 m_attempt = 0;
     Phase m_phase = Phase::Waiting;
     int m_failures = 0;
