@@ -82,6 +82,12 @@ QAudioFormat engineAudioFormat() {
     return format;
 }
 
+QJsonObject formatContext(const QAudioFormat& format) {
+    return QJsonObject{{QStringLiteral("rate"), format.sampleRate()},
+                       {QStringLiteral("channels"), format.channelCount()},
+                       {QStringLiteral("sampleFormat"), int(format.sampleFormat())}};
+}
+
 Resampler::Resampler(int inputRate, int outputRate)
     : m_inputStep(std::max(inputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))
     , m_outputStep(std::max(outputRate, 1) / std::gcd(std::max(inputRate, 1), std::max(outputRate, 1)))

@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonObject>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,6 +13,8 @@ namespace tarnwick::media {
 
 /// 48 kHz mono int16, the format everything between the devices and the engine uses.
 QAudioFormat engineAudioFormat();
+/// A device format as a log context: rate, channels and sample format.
+QJsonObject formatContext(const QAudioFormat& format);
 
 /// Changes the sample rate of a stream by linear interpolation, carrying its position over
 /// chunks, so feeding a stream piece by piece gives the same samples as feeding it at once. When it

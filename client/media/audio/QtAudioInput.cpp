@@ -102,10 +102,7 @@ Result<void> QtAudioInput::start(const QString& deviceId) {
             QStringLiteral("audio input '%1' failed to open (error %2)").arg(deviceId).arg(int(error))));
     }
     if (format != engineAudioFormat()) {
-        logger().info(QStringLiteral("microphone converts from the device's format"),
-                      QJsonObject{{QStringLiteral("rate"), format.sampleRate()},
-                                  {QStringLiteral("channels"), format.channelCount()},
-                                  {QStringLiteral("sampleFormat"), int(format.sampleFormat())}});
+        logger().info(QStringLiteral("microphone converts from the device's format"), formatContext(format));
     }
     m_format = format;
     m_running = true;
