@@ -2,17 +2,9 @@
 // Room screens of several clients in one room of the local service, in-process: public and
 // private lines, a deletion and a staff clear, each seen by the others through the real hub.
 #include "../foundation/hub/HubTestSupport.h"
-#include "DevserviceWindow.h"
+#include "ScreenClient.h"
 #include "ServiceFixture.h"
-#include "foundation/errors/ToastQueue.h"
-#include "foundation/storage/LocalStorage.h"
-#include "foundation/theme/Theme.h"
-#include "room/personal/PersonalSettingsStore.h"
-#include "room/screen/RoomScreen.h"
-#include "room/session/RoomApi.h"
-#include "room/voice/VoiceApi.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwick;
@@ -21,39 +13,9 @@ using devservice::test::ServiceFixture;
 
 namespace {
 
-/// A room window with its screen, as the window builds it, minus the views.
-struct Client {
-    Window window;
-    QTemporaryDir dir;
-    LocalStorage storage{dir.filePath(QStringLiteral("local-storage.json"))};
-    PersonalSettingsStore personal{&storage, 1};
-    ToastQueue toasts;
-    Theme theme{nullptr};
-    RoomApi api{window.http};
-    VoiceApi voiceApi{window.http};
-    std::unique_ptr<RoomScreen> screen;
-
-    Client(ServiceFixture& f, const QJsonObject& joined)
-        : window(f, joined)
-        , toasts(window.translator, f.clock) {
-        screen = std::make_unique<RoomScreen>(RoomScreenContext{
-            .hub = *window.hub,
-            .session = window.store,
-            .api = api,
-            .personal = personal,
-            .scheduler = f.clock,
-            .clock = window.time,
-            .translator = window.translator,
-            .toasts = toasts,
-            .theme = theme,
-            .storage = &storage,
-            .fetchPicture = {},
-            .alertOutput = [](const QString&) { return std::unique_ptr<AlertOutput>(); },
-            .salesRoom = false,
-            .voiceApi = voiceApi,
-            .makeMedia = {},
-        });
-    }
+/// A room screen of the service's room, with what these tests ask of it.
+struct Client : ScreenClient {
+    using ScreenClient::ScreenClient;
 
     bool enter() {
         window->start();

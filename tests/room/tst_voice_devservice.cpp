@@ -3,25 +3,17 @@
 // loopback and real sound devices (the null devices of scripts/pulse-null). A tone played into A's
 // microphone goes through A's capture and gain, the media server and B's playback.
 #include "../foundation/hub/HubTestSupport.h"
-#include "DevserviceWindow.h"
 #include "Goertzel.h"
 #include "LiveKitServer.h"
 #include "PulseNull.h"
+#include "ScreenClient.h"
 #include "ServiceFixture.h"
-#include "foundation/errors/ToastQueue.h"
-#include "foundation/storage/LocalStorage.h"
-#include "foundation/theme/Theme.h"
 #include "media/audio/QtAudioInput.h"
 #include "media/audio/QtAudioOutput.h"
 #include "media/livekit/LiveKitMediaClient.h"
 #include "room/members/MembersModel.h"
-#include "room/personal/PersonalSettingsStore.h"
-#include "room/screen/RoomScreen.h"
-#include "room/session/RoomApi.h"
-#include "room/voice/VoiceApi.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarnwick;
@@ -35,47 +27,19 @@ namespace {
 constexpr int kMediaWaitMs = 30000;
 constexpr double kTone = 440.0;
 
-/// A room window's screen with voice, its devices chosen in the personal settings.
-struct Client {
-    Window window;
-    QTemporaryDir dir;
-    LocalStorage storage{dir.filePath(QStringLiteral("local-storage.json"))};
-    PersonalSettingsStore personal{&storage, 1};
-    ToastQueue toasts;
-    Theme theme{nullptr};
-    RoomApi api{window.http};
-    VoiceApi voiceApi{window.http};
-    std::unique_ptr<RoomScreen> screen;
-
+/// A room window's screen with voice through the real engine and sound devices, its devices
+/// chosen in the personal settings.
+struct Client : ScreenClient {
     Client(ServiceFixture& f, const QJsonObject& joined, const QString& mic, const QString& speaker)
-        : window(f, joined)
-        , toasts(window.translator, f.clock) {
+        : ScreenClient(f, joined, [](const Translator& translator) {
+            auto input = std::make_unique<media::QtAudioInput>(translator);
+            auto output = std::make_unique<media::QtAudioOutput>(translator);
+            auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output);
+            input.release()->setParent(engine.get());
+            output.release()->setParent(engine.get());
+            return engine;
+        }) {
         personal.update(PersonalSettingsPatch{.micDeviceId = mic, .speakerDeviceId = speaker});
-        screen = std::make_unique<RoomScreen>(RoomScreenContext{
-            .hub = *window.hub,
-            .session = window.store,
-            .api = api,
-            .personal = personal,
-            .scheduler = f.clock,
-            .clock = window.time,
-            .translator = window.translator,
-            .toasts = toasts,
-            .theme = theme,
-            .storage = &storage,
-            .fetchPicture = {},
-            .alertOutput = [](const QString&) { return std::unique_ptr<AlertOutput>(); },
-            .salesRoom = false,
-            .voiceApi = voiceApi,
-            .makeMedia =
-                [this] {
-                    auto input = std::make_unique<media::QtAudioInput>(window.translator);
-                    auto output = std::make_unique<media::QtAudioOutput>(window.translator);
-                    auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output);
-                    input.release()->setParent(engine.get());
-                    output.release()->setParent(engine.get());
-                    return engine;
-                },
-        });
     }
     VoiceController& voice() { return *screen->voice(); }
     QString id() const { return window.store.meId(); }
