@@ -187,6 +187,41 @@ void VoiceClient::setWatching(const QSet<QString>& participantIds) {
         applyPolicy(track);
 }
 
+AsyncResult<void> VoiceClient::setCameraEnabled(bool on, QString deviceId) {
+    if (m_closed || (on && !m_snapshot.canUseCamera))
+        co_return Result<void>{};
+    QPointer<VoiceClient> self(this);
+    MediaClient* media = m_media.get();
+    Result<void> done = co_await media->setCameraEnabled(on, std::move(deviceId));
+    if (!self)
+        co_return std::unexpected(closedMeanwhile());
+    VoiceSnapshot next = m_snapshot;
+    next.cameraOn = media->cameraEnabled();
+    refreshCameraOwners(next);
+    publish(std::move(next));
+    co_return done;
+}
+
+void VoiceClient::setCameraViewers(const QSet<QString>& participantIds) {
+    m_viewers = participantIds;
+    m_media->setTrackSubscriptionPermissions(!m_media->cameraEnabled(),
+                                             QStringList(m_viewers.begin(), m_viewers.end()));
+}
+
+void VoiceClient::attachVideo(const QString& participantId, QVideoSink* sink) {
+    m_media->attachVideo(participantId, sink);
+}
+
+void VoiceClient::detachVideo(const QString& participantId, QVideoSink* sink) {
+    m_media->detachVideo(participantId, sink);
+}
+
+void VoiceClient::setVideoQuality(const QString& participantId, VideoQuality quality) {
+    for (const RemoteTrack& track : m_media->remoteTracks())
+        if (track.participantId == participantId && track.source == TrackSource::Camera)
+            m_media->setVideoQuality(participantId, track.trackSid, quality);
+}
+
 void VoiceClient::close() {
     if (m_closed)
         return;

@@ -37,8 +37,18 @@ public:
     double micLevel() const;
     /// Starts audio after a user gesture and reads back whether it is still blocked.
     [[nodiscard]] AsyncResult<void> unlockAudio();
+    /// Publishes or unpublishes the camera; publishing without a camera place does nothing.
+    /// `cameraOn` is read back from the engine after every attempt.
+    [[nodiscard]] AsyncResult<void> setCameraEnabled(bool on, QString deviceId);
     /// The camera owners whose video is wanted.
     void setWatching(const QSet<QString>& participantIds);
+    /// The members allowed to receive the local camera.
+    void setCameraViewers(const QSet<QString>& participantIds);
+    /// Shows a participant's camera (the user's own for the local identity) in `sink` until
+    /// detached.
+    void attachVideo(const QString& participantId, QVideoSink* sink);
+    void detachVideo(const QString& participantId, QVideoSink* sink);
+    void setVideoQuality(const QString& participantId, VideoQuality quality);
     /// Disconnects for good; nothing is reported after this.
     void close();
     bool closed() const { return m_closed; }
@@ -60,6 +70,7 @@ private:
     std::unique_ptr<MediaClient> m_media;
     VoiceSnapshot m_snapshot;
     QSet<QString> m_watching;
+    QSet<QString> m_viewers;
     bool m_closed = false;
     bool m_speakerMuted = false;
     double m_volume = 1.0;
