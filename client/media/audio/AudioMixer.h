@@ -26,8 +26,9 @@ class AudioMixer {
 public:
     static constexpr int defaultStartDepth = 2 * 480; ///< 20 ms
     static constexpr int defaultMaxDepth = 20 * 480;  ///< 200 ms
-    /// What a queue keeps at its lowest after a pull: 40 ms against uneven arrival.
-    static constexpr int keptDepth = 4 * 480;
+    /// What a queue keeps at its lowest after a pull: 20 ms against uneven arrival (the engine
+    /// hands over 10 ms at a time).
+    static constexpr int keptDepth = 2 * 480;
     static constexpr int drainWindow = 48000; ///< 1 s of sound mixed
 
     /// `drain` false keeps every sample however long it waits (for a mix that is recorded, not heard).

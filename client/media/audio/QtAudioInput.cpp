@@ -18,7 +18,7 @@ const Logger& logger() {
 }
 
 // Enough to ride out a late timer without adding much delay to what is sent.
-constexpr int kBufferMilliseconds = 40;
+constexpr int kBufferMilliseconds = 20;
 
 using Frame = std::array<std::int16_t, AudioFormat::frameSamples>;
 

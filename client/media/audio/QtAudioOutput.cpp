@@ -21,7 +21,8 @@ const Logger& logger() {
 }
 
 // Short enough that volume changes and new speakers are heard at once, long enough for a late
-// timer.
+// timer. Not shorter: Qt 6.4's PulseAudio sink writes 20 ms at a time, and below this the
+// server's pre-buffer asks for more than it ever lets in, so playback never starts.
 constexpr int kBufferMilliseconds = 60;
 
 } // namespace
@@ -34,7 +35,9 @@ public:
         , m_format(deviceFormat)
         , m_converter(deviceFormat)
         , m_generation(generation) {
-        open(QIODevice::ReadOnly);
+        // Unbuffered: QIODevice's own read buffer would make every pull of the device 16 KiB
+        // (170 ms of sound here), all of it delay.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
@@ -45,7 +48,7 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        // Some backends (PulseAudio's in Qt 6.4) pull a sixth of a second at once.
+        // Some backends take big pulls (WASAPI asks for its whole buffer).
         const qint64 frames = maxSize / std::max(1, m_format.bytesPerFrame());
         m_owner.m_mixer.expectPulls(
             static_cast<int>(frames * AudioFormat::sampleRate / std::max(1, m_format.sampleRate())));

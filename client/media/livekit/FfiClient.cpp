@@ -14,6 +14,7 @@
 #include <ffi.pb.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,27 @@ const Logger& log() {
 // Set once the engine is initialized; the callback and handle drops reach the client through it.
 std::atomic<FfiClient*> g_client = nullptr;
 std::atomic<bool> g_disposed = false;
+
+// Calls into the engine from any thread pass this gate, and disposing closes it and waits for the
+// calls inside: the engine panics (and aborts the process) when a handle is dropped or a request
+// made on one of its threads while it shuts down.
+std::atomic<bool> g_closing = false;
+std::atomic<int> g_inside = 0;
+
+class EngineCall {
+public:
+    EngineCall() {
+        ++g_inside;
+        m_open = !g_closing.load();
+    }
+    ~EngineCall() { --g_inside; }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+    explicit operator bool() const { return m_open; }
+
+private:
+    bool m_open;
+};
 
 // The name this program gives the engine: the library knows a fixed list of SDK names (its own
 // strings list js, ios, swift, android, flutter, go, unity, reactnative, python, cpp, esp32) and
@@ -102,6 +124,9 @@ Result<FfiClient*> FfiClient::instance() {
 }
 
 void FfiClient::disposeAtExit() {
+    g_closing = true;
+    while (g_inside.load() != 0)
+        std::this_thread::yield();
     FfiClient* client = g_client.exchange(nullptr);
     if (!client)
         return;
@@ -111,7 +136,8 @@ void FfiClient::disposeAtExit() {
 }
 
 Result<proto::FfiResponse> FfiClient::request(const proto::FfiRequest& request) {
-    if (g_disposed)
+    const EngineCall call;
+    if (!call)
         return std::unexpected(engineError(QStringLiteral("the engine was shut down")));
     if (!request.IsInitialized())
         log().error(QStringLiteral("request without required fields: %1")
@@ -176,14 +202,16 @@ void FfiClient::removeVideoSink(std::uint64_t streamHandle) {
 }
 
 void FfiClient::dropHandle(std::uint64_t id) {
-    FfiClient* client = g_client.load();
+    const EngineCall call;
+    FfiClient* client = call ? g_client.load() : nullptr;
     if (client && id != 0)
         client->m_state->library->functions().dropHandle(id);
 }
 
 // On the engine's threads: the bytes live for this call only, and it must not block.
 void FfiClient::receive(const std::uint8_t* data, std::size_t size) {
-    FfiClient* client = g_client.load();
+    const EngineCall call;
+    FfiClient* client = call ? g_client.load() : nullptr;
     if (!client)
         return;
     auto event = std::make_shared<proto::FfiEvent>();

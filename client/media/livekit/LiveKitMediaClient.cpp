@@ -21,9 +21,9 @@ constexpr std::uint32_t kChannels = AudioFormat::channels;
 // Frames waiting for the engine while it takes one; beyond that the oldest go, so a stalled engine
 // costs at most this much delay and no memory.
 constexpr std::size_t kMaxWaitingFrames = 5;
-// The engine's own buffer between our frames and WebRTC's 10 ms pulls: enough for a device that
-// delivers in bursts, little enough not to be heard.
-constexpr std::uint32_t kSourceQueueMs = 100;
+// No buffer in the engine: the microphone's device is the clock, and each frame goes to the
+// encoder as it comes. A buffer there only fills during a stall and then stays full, as delay.
+constexpr std::uint32_t kSourceQueueMs = 0;
 // How long the engine tries to reach the server, per attempt.
 constexpr std::uint64_t kConnectTimeoutMs = 10000;
 constexpr std::uint32_t kJoinRetries = 2;
