@@ -16,6 +16,7 @@
 #include "room/join/JoinApi.h"
 #include "room/join/JoinForm.h"
 #include "room/screen/RoomScreen.h"
+#include "room/voice/VoiceController.h"
 #include "room/window/RoomWindow.h"
 
 #include <QDateTime>
@@ -24,13 +25,17 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -82,6 +87,8 @@ struct Stage {
     WindowHost& windows;
     /// The window to photograph when it is not the main window.
     QQuickWindow* subject = nullptr;
+    /// What must go on until the picture is taken (a sound playing).
+    std::vector<std::unique_ptr<QObject>> keep;
     HomeScreenModel* home() const { return findObject<HomeScreenModel>(window.contentItem()); }
 };
 
@@ -268,6 +275,30 @@ std::function<bool(Stage&)> roomScene(QString roomId, JoinChoice choice, QString
     };
 }
 
+/// Plays a voice-like warble into the microphone the window hears (the default source of the
+/// local sound server: the null device fed through `micFeed`), for `seconds`.
+std::unique_ptr<QProcess> speakIntoMicrophone(const QString& micFeed, double seconds) {
+    auto player = std::make_unique<QProcess>();
+    player->start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("--device=") + micFeed,
+                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    if (!player->waitForStarted(3000))
+        return nullptr;
+    const int count = static_cast<int>(seconds * 48000);
+    QByteArray samples(count * 2, Qt::Uninitialized);
+    auto* out = reinterpret_cast<std::int16_t*>(samples.data());
+    for (int i = 0; i < count; ++i) {
+        const double t = i / 48000.0;
+        // A 220 Hz voice whose loudness rises and falls four times a second.
+        const double envelope = 0.35 + 0.3 * std::sin(2 * M_PI * 4 * t);
+        out[i] = static_cast<std::int16_t>(32767 * envelope * std::sin(2 * M_PI * 220 * t));
+    }
+    player->write(samples);
+    player->closeWriteChannel();
+    return player;
+}
+
 /// Opens a popup of the room window by calling `open` on the object with that name.
 bool openPopup(Stage& stage, const QString& name) {
     QObject* popup = findObject<QObject>(stage.subject->contentItem(), name);
@@ -439,6 +470,29 @@ const QList<Scene>& scenes() {
                                                         Q_ARG(QVariant, 120), Q_ARG(QVariant, 40)) &&
                               waitUntil([&] { return menu->property("opened").toBool(); });
                    })},
+        {QStringLiteral("room-voice"),
+         roomScene(kRiyadhRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   0,
+                   [](Stage& stage, RoomWindow& room) {
+                       // A mic place taken, and someone talking into the microphone: the meter moves.
+                       VoiceController& voice = *room.screen()->voice();
+                       using Mic = VoiceController::MicState;
+                       if (!waitUntil([&] { return voice.mic() == Mic::Off; }, 20000))
+                           return false;
+                       voice.toggleMic();
+                       if (!waitUntil([&] { return voice.mic() == Mic::On; }, 15000))
+                           return false;
+                       auto talking = speakIntoMicrophone(QStringLiteral("tarnwick_mic_a_feed"), 20);
+                       if (!talking)
+                           return false;
+                       stage.keep.push_back(std::move(talking));
+                       return waitUntil(
+                           [&] {
+                               voice.advanceMeter();
+                               return voice.meter() > 0.4;
+                           },
+                           10000);
+                   })},
         {QStringLiteral("room-ended"),
          [](Stage& stage) {
              // The same account joining again ends the first session, as signing in elsewhere does.
@@ -500,7 +554,7 @@ bool shoot(const HostConfig& config, const UpdateHosts& hosts, const Variant& va
     if (!main)
         return false;
     main->show();
-    Stage stage{*main, *windows.find(QStringLiteral("main"))->context, windows};
+    Stage stage{*main, *windows.find(QStringLiteral("main"))->context, windows, nullptr, {}};
     const bool ready = scene.prepare(stage);
     QQuickWindow& subject = stage.subject ? *stage.subject : *main;
     waitForFrame(subject);

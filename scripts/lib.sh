@@ -62,6 +62,62 @@ ensure_livekit_server() {
     echo "$dir/server"
 }
 
+# Starts the LiveKit server on free loopback ports with a secret drawn for this run, its config and
+# log in DIR. Sets LIVEKIT_PID and LIVEKIT_MEDIA_ARGS (devservice's --media-url/--media-key/
+# --media-secret); fails, with the log's end, when it does not come up.
+start_livekit_server() {
+    local dir="$1" livekit media_port rtc_tcp_port rtc_udp_port secret
+    livekit="$(ensure_livekit_server)" || return 1
+    read -r media_port rtc_tcp_port rtc_udp_port < <(python3 - <<'PY'
+import socket
+held = [socket.socket(socket.AF_INET, kind) for kind in (socket.SOCK_STREAM, socket.SOCK_STREAM, socket.SOCK_DGRAM)]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))
+PY
+)
+    secret="$(python3 -c 'import secrets; print(secrets.token_hex(24))')"
+    (umask 077 && cat >"$dir/livekit.yaml" <<YAML
+port: $media_port
+bind_addresses: ["127.0.0.1"]
+keys:
+  tarnwick-dev: $secret
+rtc:
+  tcp_port: $rtc_tcp_port
+  udp_port: $rtc_udp_port
+  use_external_ip: false
+  node_ip: 127.0.0.1
+  enable_loopback_candidate: true
+  interfaces:
+    includes: ["lo"]
+logging:
+  level: warn
+  pion_level: error
+YAML
+    )
+    # A LiveKit environment of the caller's would override the file.
+    env $(compgen -e | grep -E '^(LIVEKIT_|NODE_IP$|UDP_PORT$|REDIS_)' | sed 's/^/-u /') \
+        "$livekit" --config "$dir/livekit.yaml" >"$dir/livekit.log" 2>&1 &
+    LIVEKIT_PID=$!
+    if ! python3 - "$media_port" <<'PY'
+import sys, time, urllib.request
+for _ in range(100):
+    try:
+        if urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/", timeout=1).status == 200:
+            sys.exit(0)
+    except OSError:
+        time.sleep(0.2)
+sys.exit(1)
+PY
+    then
+        echo "The LiveKit server did not start; its log:" >&2
+        tail -n 20 "$dir/livekit.log" >&2 || true
+        kill "$LIVEKIT_PID" 2>/dev/null || true
+        return 1
+    fi
+    LIVEKIT_MEDIA_ARGS=(--media-url "ws://127.0.0.1:$media_port" --media-key tarnwick-dev --media-secret "$secret")
+}
+
 # Fetches the livekit wheel for a platform (linux or windows), checks its hash and unpacks the
 # engine library and the protocol modules; prints the folder.
 ensure_livekit_ffi() {
