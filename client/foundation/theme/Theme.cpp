@@ -164,6 +164,15 @@ QColor Theme::ownRow() const {
 QColor Theme::micRow() const {
     return withAlpha(primary(), m_dark ? 0.18 : 0.10);
 }
+QColor Theme::videoBackdrop() const {
+    return rgb(0x0b0f14);
+}
+QColor Theme::videoCaption() const {
+    return withAlpha(rgb(0x000000), 0.55);
+}
+QColor Theme::videoForeground() const {
+    return rgb(0xffffff);
+}
 QColor Theme::typingMark() const {
     return rgb(0x0ea5e9);
 }

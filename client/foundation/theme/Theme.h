@@ -82,6 +82,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor leftText READ leftText NOTIFY changed)
     Q_PROPERTY(QColor ownRow READ ownRow NOTIFY changed)
     Q_PROPERTY(QColor micRow READ micRow NOTIFY changed)
+    Q_PROPERTY(QColor videoBackdrop READ videoBackdrop NOTIFY changed)
+    Q_PROPERTY(QColor videoCaption READ videoCaption NOTIFY changed)
+    Q_PROPERTY(QColor videoForeground READ videoForeground NOTIFY changed)
     Q_PROPERTY(QColor typingMark READ typingMark CONSTANT)
     Q_PROPERTY(QColor savedBadge READ savedBadge CONSTANT)
     Q_PROPERTY(QColor smileyFace READ smileyFace CONSTANT)
@@ -227,6 +230,9 @@ class Theme : public QObject {
     Q_PROPERTY(int chatTextSize READ chatTextSize CONSTANT)
     Q_PROPERTY(double bubbleMaxShare READ bubbleMaxShare CONSTANT)
     Q_PROPERTY(double viewerBackdropOpacity READ viewerBackdropOpacity CONSTANT)
+    // Cameras: a small tile of the watched cameras strip, the webcam panel's body.
+    Q_PROPERTY(int cameraTileWidth READ cameraTileWidth CONSTANT)
+    Q_PROPERTY(int webcamPanelHeight READ webcamPanelHeight CONSTANT)
 
     // Opacities of a whole view: dimmed while stale, pressed.
     Q_PROPERTY(double dimmedOpacity READ dimmedOpacity CONSTANT)
@@ -290,6 +296,10 @@ public:
     QColor leftText() const;
     QColor ownRow() const;
     QColor micRow() const;
+    /// Behind a video picture, and the shade under a tile's caption.
+    QColor videoBackdrop() const;
+    QColor videoCaption() const;
+    QColor videoForeground() const;
     QColor typingMark() const;
     QColor savedBadge() const;
     QColor smileyFace() const;
@@ -417,6 +427,8 @@ public:
     static constexpr int chatTextSize() { return 15; }
     static constexpr double bubbleMaxShare() { return 0.92; }
     static constexpr double viewerBackdropOpacity() { return 0.85; }
+    static constexpr int cameraTileWidth() { return 160; }
+    static constexpr int webcamPanelHeight() { return 160; }
     static constexpr double pressedOpacity() { return 0.8; }
 
     static constexpr int tooltipDelay() { return 300; }
