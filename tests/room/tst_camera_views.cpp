@@ -150,27 +150,27 @@ private slots:
         const QStringList reject{"REJECT Amal"};
         const QStringList accept{"ACCEPT Amal"};
 
-        QTest::newRow("camera off: rejected even when asking") << "" << false << ask << false << kRoomId
-                                                                << request << "" << reject << none;
-        QTest::newRow("camera off: rejected even accepting all") << "" << false << acceptAll << false << kRoomId
-                                                                  << request << "" << reject << none;
-        QTest::newRow("reject all: no question") << "" << true << rejectAll << false << kRoomId << request
-                                                 << "" << reject << none;
-        QTest::newRow("accept all: no question") << "" << true << acceptAll << false << kRoomId << request
-                                                 << "viewers" << accept << none;
+        QTest::newRow("camera off: rejected even when asking")
+            << "" << false << ask << false << kRoomId << request << "" << reject << none;
+        QTest::newRow("camera off: rejected even accepting all")
+            << "" << false << acceptAll << false << kRoomId << request << "" << reject << none;
+        QTest::newRow("reject all: no question")
+            << "" << true << rejectAll << false << kRoomId << request << "" << reject << none;
+        QTest::newRow("accept all: no question")
+            << "" << true << acceptAll << false << kRoomId << request << "viewers" << accept << none;
         QTest::newRow("ask: a question, no answer yet")
             << "" << true << ask << false << kRoomId << request << "requests" << none
             << QStringList{"Amal wants to watch your camera | "};
-        QTest::newRow("someone ignored is rejected") << "" << true << acceptAll << true << kRoomId << request
-                                                     << "" << reject << none;
+        QTest::newRow("someone ignored is rejected")
+            << "" << true << acceptAll << true << kRoomId << request << "" << reject << none;
         QTest::newRow("a viewer asking again: accepted, no new question")
             << "viewer" << true << ask << false << kRoomId << request << "viewers" << accept << none;
         QTest::newRow("a viewer asking again under reject all is still a viewer")
             << "viewer" << true << rejectAll << false << kRoomId << request << "viewers" << accept << none;
         QTest::newRow("asking again after reject all: the question goes")
             << "request" << true << rejectAll << false << kRoomId << request << "" << reject << none;
-        QTest::newRow("a viewer stops") << "viewer" << true << ask << false << kRoomId << int(CameraAction::Stop)
-                                        << "" << none << none;
+        QTest::newRow("a viewer stops")
+            << "viewer" << true << ask << false << kRoomId << int(CameraAction::Stop) << "" << none << none;
         QTest::newRow("the asker withdraws: the question goes")
             << "request" << true << ask << false << kRoomId << int(CameraAction::Stop) << "" << none << none;
         QTest::newRow("accepted while waiting") << "pending" << false << ask << false << kRoomId
@@ -216,16 +216,35 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("after");
-        QTest::newRow("camera off: no more viewers") << "viewer" << "camera off" << "";
-        QTest::newRow("camera off: no more requests") << "request" << "camera off" << "";
-        QTest::newRow("a viewer leaves the room") << "viewer" << "Amal leaves" << "";
-        QTest::newRow("an asker leaves the room") << "request" << "Amal leaves" << "";
-        QTest::newRow("someone else leaving keeps the viewer") << "viewer" << "Basel leaves" << "viewers";
-        QTest::newRow("voice drops: the camera is off") << "viewer" << "hub down" << "";
-        QTest::newRow("the watched camera goes off") << "watching" << "Amal's camera off" << "";
-        QTest::newRow("the awaited camera goes off") << "pending" << "Amal's camera off" << "";
-        QTest::newRow("a camera back needs a new request") << "watching" << "Amal's camera off and on" << "";
-        QTest::newRow("another camera going keeps the watched one") << "watching" << "Basel's camera off"
+        QTest::newRow("camera off: no more viewers") << "viewer"
+                                                     << "camera off"
+                                                     << "";
+        QTest::newRow("camera off: no more requests") << "request"
+                                                      << "camera off"
+                                                      << "";
+        QTest::newRow("a viewer leaves the room") << "viewer"
+                                                  << "Amal leaves"
+                                                  << "";
+        QTest::newRow("an asker leaves the room") << "request"
+                                                  << "Amal leaves"
+                                                  << "";
+        QTest::newRow("someone else leaving keeps the viewer") << "viewer"
+                                                               << "Basel leaves"
+                                                               << "viewers";
+        QTest::newRow("voice drops: the camera is off") << "viewer"
+                                                        << "hub down"
+                                                        << "";
+        QTest::newRow("the watched camera goes off") << "watching"
+                                                     << "Amal's camera off"
+                                                     << "";
+        QTest::newRow("the awaited camera goes off") << "pending"
+                                                     << "Amal's camera off"
+                                                     << "";
+        QTest::newRow("a camera back needs a new request") << "watching"
+                                                           << "Amal's camera off and on"
+                                                           << "";
+        QTest::newRow("another camera going keeps the watched one") << "watching"
+                                                                    << "Basel's camera off"
                                                                     << "watching";
     }
     void pruning() {
@@ -267,7 +286,8 @@ private slots:
         c.views->toggleWatching(kAmal);
         QCOMPARE(c.sent, QStringList{"REQUEST Amal"});
         QCOMPARE(c.views->memberCamera(kAmal), MemberCamera::Pending);
-        c.sends.last().settle(std::unexpected(AppError::make(ErrorKind::Websocket, "The hub is reconnecting.")));
+        c.sends.last().settle(
+            std::unexpected(AppError::make(ErrorKind::Websocket, "The hub is reconnecting.")));
         QCOMPARE(c.where(kAmal), "");
         QCOMPARE(c.toastTexts(), QStringList{"Couldn't ask to watch the camera | The hub is reconnecting."});
 
@@ -379,7 +399,8 @@ private slots:
         c.views->watch(kAmal);
         c.views->watch(kBasel);
         // Watched under the name the owner's answer gives.
-        c.views->receive({.roomId = kRoomId, .fromId = kAmal, .fromName = "Amal R.", .action = CameraAction::Accept});
+        c.views->receive(
+            {.roomId = kRoomId, .fromId = kAmal, .fromName = "Amal R.", .action = CameraAction::Accept});
         c.signal(kBasel, CameraAction::Accept);
         // Only cameras whose video arrives show.
         QCOMPARE(c.names(*c.views->stripModel()), QStringList());
@@ -414,11 +435,14 @@ private slots:
         QTest::addColumn<bool>("isMe");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("item");
-        QTest::newRow("available") << int(MemberCamera::Available) << false << "Watch camera" << "Watch camera";
+        QTest::newRow("available") << int(MemberCamera::Available) << false << "Watch camera"
+                                   << "Watch camera";
         QTest::newRow("pending") << int(MemberCamera::Pending) << false << "Watch camera"
                                  << "Waiting for approval…";
-        QTest::newRow("watching") << int(MemberCamera::Watching) << false << "Stop watching" << "Stop watching";
-        QTest::newRow("the user's own") << int(MemberCamera::Available) << true << "Camera" << "Watch camera";
+        QTest::newRow("watching") << int(MemberCamera::Watching) << false << "Stop watching"
+                                  << "Stop watching";
+        QTest::newRow("the user's own") << int(MemberCamera::Available) << true << "Camera"
+                                        << "Watch camera";
     }
     void memberCameraTexts() {
         QFETCH(int, camera);

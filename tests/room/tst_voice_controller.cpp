@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "VoiceFixture.h"
 #include "LogCapture.h"
+#include "VoiceFixture.h"
 #include "media/voice/VoiceClient.h"
 
 #include <QSignalSpy>
@@ -373,22 +373,24 @@ private slots:
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("no hub") << "waiting" << int(CameraState::Connecting) << "Connecting to voice…" << false
-                                << true;
+        QTest::newRow("no hub") << "waiting" << int(CameraState::Connecting) << "Connecting to voice…"
+                                << false << true;
         QTest::newRow("voice unavailable") << "unavailable" << int(CameraState::Unavailable)
                                            << "Voice is unavailable right now" << false << false;
-        QTest::newRow("voice in error") << "error" << int(CameraState::Unavailable)
-                                        << "Voice is unavailable right now" << false << false;
-        QTest::newRow("media reconnecting") << "reconnecting" << int(CameraState::Connecting)
-                                            << "Connecting to voice…" << false << true;
-        QTest::newRow("muted") << "muted" << int(CameraState::Muted) << "You're muted and can't use the camera"
-                               << false << false;
+        QTest::newRow("voice in error")
+            << "error" << int(CameraState::Unavailable) << "Voice is unavailable right now" << false << false;
+        QTest::newRow("media reconnecting")
+            << "reconnecting" << int(CameraState::Connecting) << "Connecting to voice…" << false << true;
+        QTest::newRow("muted") << "muted" << int(CameraState::Muted)
+                               << "You're muted and can't use the camera" << false << false;
         QTest::newRow("muted wins over on") << "on muted" << int(CameraState::Muted)
                                             << "You're muted and can't use the camera" << false << false;
-        QTest::newRow("off") << "off" << int(CameraState::Off) << "Click to turn the camera on" << true << false;
-        QTest::newRow("waiting for a place") << "requesting" << int(CameraState::Requesting)
-                                             << "Waiting for a camera place…" << true << true;
-        QTest::newRow("on") << "on" << int(CameraState::On) << "Click to turn the camera off" << true << false;
+        QTest::newRow("off") << "off" << int(CameraState::Off) << "Click to turn the camera on" << true
+                             << false;
+        QTest::newRow("waiting for a place")
+            << "requesting" << int(CameraState::Requesting) << "Waiting for a camera place…" << true << true;
+        QTest::newRow("on") << "on" << int(CameraState::On) << "Click to turn the camera off" << true
+                            << false;
     }
     void cameraState() {
         QFETCH(QString, setup);
@@ -475,16 +477,19 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("givenBack");
         QTest::addColumn<bool>("logged");
-        AppError engine = AppError::make(ErrorKind::Native, "The voice engine failed.", "MEDIA_ENGINE_FAILED");
+        AppError engine =
+            AppError::make(ErrorKind::Native, "The voice engine failed.", "MEDIA_ENGINE_FAILED");
         engine.cause = "publish timed out";
         const AppError bare = AppError::make(ErrorKind::Native, "Something broke.");
         const AppError none;
         QTest::newRow("the service refuses a place")
             << false << "CAMERAS_FULL" << none
-            << "Couldn't turn on the camera | The room already has as many cameras on as it allows." << 0 << false;
+            << "Couldn't turn on the camera | The room already has as many cameras on as it allows." << 0
+            << false;
         QTest::newRow("device in use after asking: the place goes back")
             << false << "" << AppError::make(ErrorKind::Native, "x", QString(media::cameraInUse))
-            << "Couldn't turn on the camera | The camera couldn't be opened. Close other apps using it and try "
+            << "Couldn't turn on the camera | The camera couldn't be opened. Close other apps using it and "
+               "try "
                "again."
             << 1 << false;
         QTest::newRow("device denied with a place held")
@@ -492,13 +497,15 @@ private slots:
             << "Couldn't turn on the camera | Can't access the camera. Allow the app to use the camera in "
                "Windows settings."
             << 0 << false;
-        QTest::newRow("no device")
-            << true << "" << AppError::make(ErrorKind::Native, "x", QString(media::cameraNotFound))
-            << "Couldn't turn on the camera | No camera found. Plug one in or pick another device in Settings."
-            << 0 << false;
+        QTest::newRow("no device") << true << ""
+                                   << AppError::make(ErrorKind::Native, "x", QString(media::cameraNotFound))
+                                   << "Couldn't turn on the camera | No camera found. Plug one in or pick "
+                                      "another device in Settings."
+                                   << 0 << false;
         QTest::newRow("another failure is described and logged")
             << false << "" << engine
-            << "Couldn't turn on the camera | The voice engine failed. (MEDIA_ENGINE_FAILED: publish timed out)"
+            << "Couldn't turn on the camera | The voice engine failed. (MEDIA_ENGINE_FAILED: publish timed "
+               "out)"
             << 1 << true;
         QTest::newRow("a failure without its own account")
             << true << "" << bare << "Couldn't turn on the camera | Something broke. (native)" << 0 << true;

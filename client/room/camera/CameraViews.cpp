@@ -127,7 +127,8 @@ void CameraViews::receive(const CameraViewSignalEvent& event) {
         }
         const CameraPolicy policy = m_context.personal.settings().cameraPolicy;
         const bool cameraOn = m_context.voice.camera() == VoiceController::CameraState::On;
-        if (!cameraOn || (m_context.ignored && m_context.ignored(from)) || policy == CameraPolicy::RejectAll) {
+        if (!cameraOn || (m_context.ignored && m_context.ignored(from)) ||
+            policy == CameraPolicy::RejectAll) {
             dropRequest(from);
             send(from, CameraAction::Reject);
         } else if (policy == CameraPolicy::AcceptAll) {
@@ -136,17 +137,17 @@ void CameraViews::receive(const CameraViewSignalEvent& event) {
         } else {
             m_requests.insert(from, name);
             QPointer<CameraViews> self(this);
-            m_context.toasts.ask(
-                toastId(from), m_context.translator.translate(u"social.cameraAsk", named(name)),
-                ToastChoice{tr(u"social.accept"),
-                            [self, from] {
-                                if (self)
-                                    self->accept(from);
-                            }},
-                ToastChoice{tr(u"social.reject"), [self, from] {
-                                if (self)
-                                    self->reject(from);
-                            }});
+            m_context.toasts.ask(toastId(from),
+                                 m_context.translator.translate(u"social.cameraAsk", named(name)),
+                                 ToastChoice{tr(u"social.accept"),
+                                             [self, from] {
+                                                 if (self)
+                                                     self->accept(from);
+                                             }},
+                                 ToastChoice{tr(u"social.reject"), [self, from] {
+                                                 if (self)
+                                                     self->reject(from);
+                                             }});
         }
         break;
     }
@@ -163,7 +164,8 @@ void CameraViews::receive(const CameraViewSignalEvent& event) {
         m_pending.remove(from);
         m_watching.remove(from);
         m_context.toasts.info(m_context.translator.translate(
-            event.action == CameraAction::Reject ? u"social.cameraRejected" : u"social.cameraKicked", named(name)));
+            event.action == CameraAction::Reject ? u"social.cameraRejected" : u"social.cameraKicked",
+            named(name)));
         break;
     }
     refresh();
@@ -227,16 +229,17 @@ void CameraViews::watch(const QString& memberId) {
         return;
     m_pending.insert(memberId, nameOf(memberId));
     refresh();
-    startOwned(this, m_context.send(memberId, CameraAction::Request), [this, memberId](const Result<void>& sent) {
-        if (sent)
-            return;
-        // From the maps as they are now: an answer may have come meanwhile.
-        m_pending.remove(memberId);
-        m_watching.remove(memberId);
-        refresh();
-        if (sent.error().kind != ErrorKind::Canceled)
-            m_context.toasts.error(tr(u"social.cameraRequestFailed"), sent.error().message);
-    });
+    startOwned(this, m_context.send(memberId, CameraAction::Request),
+               [this, memberId](const Result<void>& sent) {
+                   if (sent)
+                       return;
+                   // From the maps as they are now: an answer may have come meanwhile.
+                   m_pending.remove(memberId);
+                   m_watching.remove(memberId);
+                   refresh();
+                   if (sent.error().kind != ErrorKind::Canceled)
+                       m_context.toasts.error(tr(u"social.cameraRequestFailed"), sent.error().message);
+               });
 }
 
 void CameraViews::stopWatching(const QString& memberId) {
@@ -357,7 +360,8 @@ void CameraViews::showQuality() {
     for (auto it = high.cbegin(); it != high.cend(); ++it) {
         const auto before = m_shownHigh.constFind(it.key());
         if (before == m_shownHigh.cend() || *before != *it)
-            m_context.voice.setVideoQuality(it.key(), *it ? media::VideoQuality::High : media::VideoQuality::Low);
+            m_context.voice.setVideoQuality(it.key(),
+                                            *it ? media::VideoQuality::High : media::VideoQuality::Low);
     }
     m_shownHigh = std::move(high);
 }

@@ -175,7 +175,8 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
         .translator = m_context.translator,
         .toasts = m_context.toasts,
         .session = m_context.session,
-        .send = [&hub](const QString& toId, CameraAction action) { return hub.sendCameraSignal(toId, action); },
+        .send = [&hub](const QString& toId,
+                       CameraAction action) { return hub.sendCameraSignal(toId, action); },
         .ignored = [this](const QString& id) { return m_ignored.contains(id); },
     });
     connect(&hub, &RoomHub::hubCameraViewSignal, m_cameras.get(), &CameraViews::receive);
@@ -439,7 +440,8 @@ QVariantMap RoomScreen::memberCard(const QString& memberId) const {
         {QStringLiteral("ignored"), m_ignored.contains(someone->id)},
         {QStringLiteral("hasCamera"), someone->hasCamera},
         {QStringLiteral("camera"), static_cast<int>(memberCamera(someone->id))},
-        {QStringLiteral("cameraItem"), m_context.translator.translate(cameraItemKey(memberCamera(someone->id)))},
+        {QStringLiteral("cameraItem"),
+         m_context.translator.translate(cameraItemKey(memberCamera(someone->id)))},
         {QStringLiteral("moderator"), me && isModerator(me->displayRank())},
         {QStringLiteral("since"), since},
     };

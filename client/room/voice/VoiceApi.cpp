@@ -61,8 +61,9 @@ AsyncResult<void> VoiceApi::setCameraPlace(QString roomId, QString sessionToken,
 }
 
 AsyncResult<void> VoiceApi::turnOffCamera(QString roomId, QString sessionToken, QString participantId) {
-    const ApiPath path = apiPath(u"rooms.voiceParticipantCamera",
-                                 {{QStringLiteral("roomId"), roomId}, {QStringLiteral("participantId"), participantId}});
+    const ApiPath path =
+        apiPath(u"rooms.voiceParticipantCamera",
+                {{QStringLiteral("roomId"), roomId}, {QStringLiteral("participantId"), participantId}});
     return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
 }
 

@@ -442,7 +442,8 @@ QString VoiceController::cameraFailureText(const AppError& error) {
     // What failed is the engine's code (the kind without one); how is the engine's own account.
     const QString name = error.code.value_or(kindName(error.kind));
     const QString how = error.cause.trimmed();
-    return QStringLiteral("%1 (%2)").arg(error.message, how.isEmpty() ? name : name + QStringLiteral(": ") + how);
+    return QStringLiteral("%1 (%2)").arg(error.message,
+                                         how.isEmpty() ? name : name + QStringLiteral(": ") + how);
 }
 
 void VoiceController::setWatching(const QSet<QString>& participantIds) {
@@ -788,7 +789,8 @@ QString VoiceController::cameraTooltip() const {
 
 bool VoiceController::cameraEnabled() const {
     const CameraState state = camera();
-    return state != CameraState::Connecting && state != CameraState::Unavailable && state != CameraState::Muted;
+    return state != CameraState::Connecting && state != CameraState::Unavailable &&
+           state != CameraState::Muted;
 }
 
 bool VoiceController::cameraBusy() const {
