@@ -3,6 +3,7 @@
 #include "VoiceFixture.h"
 #include "media/voice/VoiceClient.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QVideoSink>
 
@@ -11,6 +12,7 @@ using namespace std::chrono_literals;
 using media::TrackSource;
 using test::kNow;
 using test::ScriptedMediaClient;
+using test::ScriptedReply;
 using test::serviceError;
 using test::settings;
 using test::Voice;
@@ -673,6 +675,47 @@ private slots:
     }
 };
 
+class VoiceApiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cameraCalls_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("route");
+        const QString room = QStringLiteral("/rooms/") + test::kRoomId;
+        QTest::newRow("ask for a place") << "take"
+                                         << "POST " + room + "/voice/camera";
+        QTest::newRow("give it back") << "give back"
+                                      << "DELETE " + room + "/voice/camera";
+        QTest::newRow("staff turn a camera off") << "turn off"
+                                                 << "DELETE " + room + "/voice/participants/p-7/camera";
+    }
+    void cameraCalls() {
+        QFETCH(QString, call);
+        QFETCH(QString, route);
+        test::HttpParts parts;
+        VoiceApi api(parts.http);
+        parts.server.answer(route, ScriptedReply{.status = 204});
+        const auto run = [&] {
+            if (call == "turn off")
+                return api.turnOffCamera(test::kRoomId, "room-token", "p-7");
+            return api.setCameraPlace(test::kRoomId, "room-token", call == "take");
+        };
+        QVERIFY(test::await(run()).has_value());
+        QCOMPARE(parts.server.requests().size(), std::size_t(1));
+        QCOMPARE(parts.server.requests().front().route(), route);
+        QCOMPARE(parts.server.requests().front().header("authorization"), "Bearer room-token");
+
+        // A refusal carries the service's code and its text.
+        parts.server.enqueue(
+            route, ScriptedReply::json(409, QJsonObject{{"error", QJsonObject{{"code", "CAMERAS_FULL"}}}}));
+        const Result<void> refused = test::await(run());
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, "CAMERAS_FULL");
+        QCOMPARE(refused.error().message, "The room already has as many cameras on as it allows.");
+    }
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -682,6 +725,10 @@ int main(int argc, char** argv) {
     }
     {
         VoiceClientTest t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        VoiceApiTest t;
         status |= QTest::qExec(&t, argc, argv);
     }
     return status;
