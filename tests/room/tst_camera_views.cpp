@@ -325,6 +325,11 @@ private slots:
     void answeringRequests() {
         Cameras c;
         c.arrange("request");
+        const QModelIndex question = c.toasts.index(0);
+        QCOMPARE(question.data(ToastQueue::IdRole).toString(), "camera-request-" + kAmal);
+        QCOMPARE(question.data(ToastQueue::ActionLabelRole).toString(), "Accept");
+        QCOMPARE(question.data(ToastQueue::CancelLabelRole).toString(), "Reject");
+        QVERIFY(question.data(ToastQueue::StaysRole).toBool());
         // The question's Accept.
         c.toasts.choose(CameraViews::toastId(kAmal));
         QCOMPARE(c.where(kAmal), "viewers");
