@@ -280,6 +280,23 @@ private slots:
         QCOMPARE(s.toastTitles(), (QStringList{"Amal is ignored", "Amal is no longer ignored"}));
     }
 
+    void cameraSignalsReachTheCameraViews() {
+        Screen s;
+        QVERIFY(s.load({participant(kAmal, "Amal"), participant(kBasel, "Basel")}));
+        s.event("CameraViewSignal", withRoom({{"fromId", kAmal}, {"fromName", "Amal"}, {"action", "KICK"}}));
+        QCOMPARE(s.toastTitles(), QStringList{"Amal stopped you watching their camera"});
+        // Without a camera on, a row offers nothing to watch and its menu item reads as usual.
+        const MembersModel& rows = *s.screen->members();
+        const QModelIndex amal = rows.index(rows.find(kAmal));
+        QCOMPARE(amal.data(MembersModel::CameraRole).toInt(), int(MemberCamera::Off));
+        QCOMPARE(amal.data(MembersModel::CameraTitleRole).toString(), QString());
+        QCOMPARE(amal.data(MembersModel::CameraItemRole).toString(), "Watch camera");
+        const QVariantMap card = s.screen->memberCard(kAmal);
+        QCOMPARE(card.value("camera").toInt(), int(MemberCamera::Off));
+        QCOMPARE(card.value("cameraItem").toString(), "Watch camera");
+        QCOMPARE(s.screen->cameras()->stripModel()->count(), 0);
+    }
+
     void membersListOrderAndStatusLine() {
         Screen s;
         // Before the list comes, only the user, and one online.

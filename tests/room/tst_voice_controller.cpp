@@ -1,159 +1,25 @@
 // SPDX-License-Identifier: MIT
-#include "RoomFixture.h"
-#include "ScriptedMediaClient.h"
-#include "foundation/errors/ToastQueue.h"
-#include "foundation/storage/LocalStorage.h"
+#include "LogCapture.h"
+#include "VoiceFixture.h"
 #include "media/voice/VoiceClient.h"
-#include "room/personal/PersonalSettingsStore.h"
-#include "room/session/RoomSessionStore.h"
-#include "room/voice/VoiceApi.h"
-#include "room/voice/VoiceController.h"
-#include "room/voice/VoiceRoom.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QVideoSink>
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
 using media::TrackSource;
+using test::kNow;
 using test::ScriptedMediaClient;
+using test::ScriptedReply;
+using test::serviceError;
+using test::settings;
+using test::Voice;
+using test::voiceToken;
 using MicState = VoiceController::MicState;
 using Phase = VoiceController::Phase;
-
-namespace {
-
-constexpr qint64 kNow = 1'000'000;
-
-AppError serviceError(const QString& code, const QString& message) {
-    AppError e = AppError::make(ErrorKind::Conflict, message, code);
-    return e;
-}
-
-// The service's voice calls, each answered when the test says so.
-class ScriptedVoiceApi final : public VoiceApi {
-public:
-    using VoiceApi::VoiceApi;
-
-    QStringList calls;
-    QList<Deferred<VoiceToken>> tokens;
-    QList<Deferred<void>> answers;
-    // Calls other than token requests answer at once with this, when set.
-    std::optional<Result<void>> answerNow = Result<void>{};
-
-    AsyncResult<VoiceToken> token(QString, QString) override {
-        calls << QStringLiteral("token");
-        Deferred<VoiceToken> d;
-        tokens.append(d);
-        return d.result();
-    }
-    AsyncResult<void> refreshPermissions(QString, QString) override {
-        return answer(QStringLiteral("permissions"));
-    }
-    AsyncResult<void> setMicPlace(QString, QString, bool take) override {
-        return answer(take ? QStringLiteral("take mic") : QStringLiteral("give mic back"));
-    }
-    AsyncResult<void> setHand(QString, QString, bool raised) override {
-        return answer(raised ? QStringLiteral("raise hand") : QStringLiteral("lower hand"));
-    }
-
-    int tokenRequests() const { return static_cast<int>(calls.count(QStringLiteral("token"))); }
-
-private:
-    AsyncResult<void> answer(const QString& call) {
-        calls << call;
-        Deferred<void> d;
-        if (answerNow)
-            d.settle(*answerNow);
-        answers.append(d);
-        return d.result();
-    }
-};
-
-VoiceToken voiceToken(bool canSpeak = false) {
-    return VoiceToken{.url = QStringLiteral("ws://127.0.0.1:7880"),
-                      .token = QStringLiteral("media-token"),
-                      .roomName = test::kRoomId,
-                      .identity = test::kMeId,
-                      .canSpeak = canSpeak,
-                      .canUseCamera = false,
-                      .expiresAt = kNow + 3'600'000};
-}
-
-VoiceSettings settings(MicMode mode, QList<SpeakingTimeLimit> limits = {}) {
-    VoiceSettings s;
-    s.micMode = mode;
-    s.speakingTimeLimits = std::move(limits);
-    return s;
-}
-
-struct Voice {
-    test::HttpParts parts;
-    RoomSessionStore store{parts.time};
-    QTemporaryDir dir;
-    LocalStorage storage{dir.filePath(QStringLiteral("local-storage.json"))};
-    PersonalSettingsStore personal{&storage, 1};
-    ToastQueue toasts{parts.translator, parts.time};
-    ScriptedVoiceApi api{parts.http};
-    VoiceRoom room;
-    QList<QPointer<ScriptedMediaClient>> engines;
-    std::unique_ptr<VoiceController> voice;
-
-    explicit Voice(JoinMode mode = JoinMode::Member, std::optional<AccountRank> rank = AccountRank::Member) {
-        parts.time.advance(std::chrono::milliseconds(kNow));
-        JoinResponse join = test::joinResponse(kNow + 3'600'000);
-        join.identity.mode = mode;
-        join.identity.rank = rank;
-        store.enterRoom(join, 3);
-        room.setSettings(settings(MicMode::Free));
-        voice = std::make_unique<VoiceController>(VoiceControllerContext{
-            .room = room,
-            .session = store,
-            .api = api,
-            .personal = personal,
-            .scheduler = parts.time,
-            .clock = parts.time,
-            .translator = parts.translator,
-            .toasts = toasts,
-            .makeMedia =
-                [this] {
-                    auto engine = std::make_unique<ScriptedMediaClient>();
-                    engines.append(engine.get());
-                    return engine;
-                },
-        });
-    }
-
-    ScriptedMediaClient& engine() { return *engines.last(); }
-
-    /// Hub connected, token answered, media connected: the phase is live.
-    void goLive(bool canSpeak = false) {
-        room.setHubConnected(true);
-        QVERIFY(!api.tokens.isEmpty());
-        api.tokens.last().settle(voiceToken(canSpeak));
-        engine().connecting.settle({});
-        QCOMPARE(voice->phase(), Phase::Live);
-    }
-    /// Mic on from a held place.
-    void micOn() {
-        engine().grant(true);
-        voice->clickMic();
-        engine().publishSucceeds();
-        QCOMPARE(voice->mic(), MicState::On);
-    }
-    QStringList toastTexts() const {
-        QStringList out;
-        for (int row = 0; row < toasts.rowCount(); ++row) {
-            const QModelIndex at = toasts.index(row);
-            out << at.data(ToastQueue::TitleRole).toString() + QStringLiteral(" | ") +
-                       at.data(ToastQueue::DescriptionRole).toString();
-        }
-        return out;
-    }
-    void advance(std::chrono::milliseconds by) { parts.time.advance(by); }
-};
-
-} // namespace
+using CameraState = VoiceController::CameraState;
 
 class VoiceControllerTest : public QObject {
     Q_OBJECT
@@ -503,6 +369,209 @@ private slots:
         QCOMPARE(w.api.calls.count("permissions"), 1);
     }
 
+    void cameraState_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("no hub") << "waiting" << int(CameraState::Connecting) << "Connecting to voice…"
+                                << false << true;
+        QTest::newRow("voice unavailable") << "unavailable" << int(CameraState::Unavailable)
+                                           << "Voice is unavailable right now" << false << false;
+        QTest::newRow("voice in error")
+            << "error" << int(CameraState::Unavailable) << "Voice is unavailable right now" << false << false;
+        QTest::newRow("media reconnecting")
+            << "reconnecting" << int(CameraState::Connecting) << "Connecting to voice…" << false << true;
+        QTest::newRow("muted") << "muted" << int(CameraState::Muted)
+                               << "You're muted and can't use the camera" << false << false;
+        QTest::newRow("muted wins over on") << "on muted" << int(CameraState::Muted)
+                                            << "You're muted and can't use the camera" << false << false;
+        QTest::newRow("off") << "off" << int(CameraState::Off) << "Click to turn the camera on" << true
+                             << false;
+        QTest::newRow("waiting for a place")
+            << "requesting" << int(CameraState::Requesting) << "Waiting for a camera place…" << true << true;
+        QTest::newRow("on") << "on" << int(CameraState::On) << "Click to turn the camera off" << true
+                            << false;
+    }
+    void cameraState() {
+        QFETCH(QString, setup);
+        QFETCH(int, state);
+        QFETCH(QString, tooltip);
+        QFETCH(bool, enabled);
+        QFETCH(bool, busy);
+        Voice v;
+        if (setup == "unavailable") {
+            v.room.setHubConnected(true);
+            v.api.tokens.last().settle(std::unexpected(serviceError("VOICE_UNAVAILABLE", "no voice")));
+        } else if (setup == "error") {
+            v.goLive();
+            emit v.engine().disconnected(media::DisconnectReason::DuplicateIdentity);
+        } else if (setup != "waiting") {
+            v.goLive();
+        }
+        if (setup == "reconnecting")
+            emit v.engine().reconnecting();
+        if (setup.startsWith("on")) {
+            v.engine().camEnabled = true;
+            v.engine().grant(false, true);
+        }
+        if (setup.endsWith("muted"))
+            v.room.setMute(VoiceRoom::Mute(std::nullopt));
+        if (setup == "requesting")
+            v.voice->toggleCamera();
+        QCOMPARE(v.voice->camera(), CameraState(state));
+        QCOMPARE(v.voice->cameraTooltip(), tooltip);
+        QCOMPARE(v.voice->cameraEnabled(), enabled);
+        QCOMPARE(v.voice->cameraBusy(), busy);
+        QCOMPARE(v.voice->cameraPressed(), CameraState(state) == CameraState::On);
+    }
+
+    void cameraAsksForAPlaceThenPublishes() {
+        Voice v;
+        v.personal.update(PersonalSettingsPatch{.cameraDeviceId = QStringLiteral("cam-2")});
+        v.goLive();
+        v.voice->toggleCamera();
+        QCOMPARE(v.api.calls.last(), "take camera");
+        QCOMPARE(v.voice->camera(), CameraState::Requesting);
+        // A click while waiting does nothing.
+        v.voice->toggleCamera();
+        QCOMPARE(v.api.calls.count("take camera"), 1);
+
+        v.advance(300ms);
+        QVERIFY(v.engine().cameraCalls.isEmpty());
+        v.engine().grant(false, true);
+        v.advance(100ms);
+        QCOMPARE(v.engine().cameraCalls, QList<bool>{true});
+        QCOMPARE(v.engine().cameraDevices.last(), "cam-2");
+        v.engine().cameraSucceeds();
+        QCOMPARE(v.voice->camera(), CameraState::On);
+
+        // Off: the camera goes, then the place goes back.
+        v.voice->toggleCamera();
+        QCOMPARE(v.engine().cameraCalls.last(), false);
+        QCOMPARE(v.api.calls.last(), "give camera back");
+        QCOMPARE(v.voice->camera(), CameraState::Off);
+
+        // With the place still held no request is made, and the default device passes no id.
+        v.personal.update(PersonalSettingsPatch{.cameraDeviceId = QStringLiteral("default")});
+        v.voice->toggleCamera();
+        QCOMPARE(v.api.calls.count("take camera"), 1);
+        QCOMPARE(v.engine().cameraDevices.last(), QString());
+    }
+
+    void aCameraPlaceThatNeverArrivesEndsQuietly() {
+        Voice v;
+        v.goLive();
+        v.voice->toggleCamera();
+        v.advance(7900ms);
+        QCOMPARE(v.voice->camera(), CameraState::Requesting);
+        v.advance(100ms);
+        QCOMPARE(v.voice->camera(), CameraState::Off);
+        QVERIFY(v.engine().cameraCalls.isEmpty());
+        QVERIFY(v.toastTexts().isEmpty());
+    }
+
+    void cameraFailures_data() {
+        QTest::addColumn<bool>("placeHeld");
+        QTest::addColumn<QString>("refusal"); // the service's code for the place, or empty
+        QTest::addColumn<AppError>("failure");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("givenBack");
+        QTest::addColumn<bool>("logged");
+        AppError engine =
+            AppError::make(ErrorKind::Native, "The voice engine failed.", "MEDIA_ENGINE_FAILED");
+        engine.cause = "publish timed out";
+        const AppError bare = AppError::make(ErrorKind::Native, "Something broke.");
+        const AppError none;
+        QTest::newRow("the service refuses a place")
+            << false << "CAMERAS_FULL" << none
+            << "Couldn't turn on the camera | The room already has as many cameras on as it allows." << 0
+            << false;
+        QTest::newRow("device in use after asking: the place goes back")
+            << false << "" << AppError::make(ErrorKind::Native, "x", QString(media::cameraInUse))
+            << "Couldn't turn on the camera | The camera couldn't be opened. Close other apps using it and "
+               "try "
+               "again."
+            << 1 << false;
+        QTest::newRow("device denied with a place held")
+            << true << "" << AppError::make(ErrorKind::Native, "x", QString(media::cameraDenied))
+            << "Couldn't turn on the camera | Can't access the camera. Allow the app to use the camera in "
+               "Windows settings."
+            << 0 << false;
+        QTest::newRow("no device") << true << ""
+                                   << AppError::make(ErrorKind::Native, "x", QString(media::cameraNotFound))
+                                   << "Couldn't turn on the camera | No camera found. Plug one in or pick "
+                                      "another device in Settings."
+                                   << 0 << false;
+        QTest::newRow("another failure is described and logged")
+            << false << "" << engine
+            << "Couldn't turn on the camera | The voice engine failed. (MEDIA_ENGINE_FAILED: publish timed "
+               "out)"
+            << 1 << true;
+        QTest::newRow("a failure without its own account")
+            << true << "" << bare << "Couldn't turn on the camera | Something broke. (native)" << 0 << true;
+    }
+    void cameraFailures() {
+        QFETCH(bool, placeHeld);
+        QFETCH(QString, refusal);
+        QFETCH(AppError, failure);
+        QFETCH(QString, toast);
+        QFETCH(int, givenBack);
+        QFETCH(bool, logged);
+        test::LogCapture logs;
+        Voice v;
+        v.goLive();
+        if (placeHeld)
+            v.engine().grant(false, true);
+        if (!refusal.isEmpty())
+            v.api.answerNow = std::unexpected(
+                serviceError(refusal, "The room already has as many cameras on as it allows."));
+        else
+            v.engine().cameraAnswer = std::unexpected(failure);
+        v.voice->toggleCamera();
+        if (!placeHeld && refusal.isEmpty()) {
+            v.engine().grant(false, true);
+            v.advance(100ms);
+        }
+        QCOMPARE(v.toastTexts(), QStringList{toast});
+        QCOMPARE(v.api.calls.count("give camera back"), givenBack);
+        QCOMPARE(logs.contains(LogLevel::Error, "app:voice", "Camera publish failed"), logged);
+        QCOMPARE(v.voice->camera(), CameraState::Off);
+    }
+
+    void cameraViewsReachTheConnectionWhenLive() {
+        Voice v;
+        QVideoSink own;
+        QVideoSink theirs;
+        // Asked for before there is a connection: handed over once it is live.
+        v.voice->setWatching({"p2"});
+        v.voice->attachVideo(test::kMeId, &own);
+        v.voice->attachVideo("p2", &theirs);
+        v.room.setHubConnected(true);
+        v.engine().tracks = {{"p2", "TR_cam", TrackSource::Camera, false, false}};
+        v.api.tokens.last().settle(voiceToken());
+        QVERIFY(v.engine().attached.isEmpty());
+        v.engine().connecting.settle({});
+        QCOMPARE(v.engine().subscriptions.last(), (ScriptedMediaClient::Subscription{"p2", "TR_cam", true}));
+        QCOMPARE(v.engine().attached.size(), 2);
+
+        v.engine().tracks[0].subscribed = true;
+        v.voice->setWatching({});
+        QCOMPARE(v.engine().subscriptions.last(), (ScriptedMediaClient::Subscription{"p2", "TR_cam", false}));
+        v.voice->detachVideo("p2", &theirs);
+        QCOMPARE(v.engine().attached, (QList<QPair<QString, QVideoSink*>>{{test::kMeId, &own}}));
+
+        // A new connection shows what is still attached, and nothing of a view that went away.
+        {
+            QVideoSink brief;
+            v.voice->attachVideo("p3", &brief);
+        }
+        v.room.setHubConnected(false);
+        v.goLive();
+        QCOMPARE(v.engine().attached, (QList<QPair<QString, QVideoSink*>>{{test::kMeId, &own}}));
+    }
+
     void speakingSetAndAudioUnlock() {
         Voice v;
         v.goLive();
@@ -606,6 +675,47 @@ private slots:
     }
 };
 
+class VoiceApiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cameraCalls_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("route");
+        const QString room = QStringLiteral("/rooms/") + test::kRoomId;
+        QTest::newRow("ask for a place") << "take"
+                                         << "POST " + room + "/voice/camera";
+        QTest::newRow("give it back") << "give back"
+                                      << "DELETE " + room + "/voice/camera";
+        QTest::newRow("staff turn a camera off") << "turn off"
+                                                 << "DELETE " + room + "/voice/participants/p-7/camera";
+    }
+    void cameraCalls() {
+        QFETCH(QString, call);
+        QFETCH(QString, route);
+        test::HttpParts parts;
+        VoiceApi api(parts.http);
+        parts.server.answer(route, ScriptedReply{.status = 204});
+        const auto run = [&] {
+            if (call == "turn off")
+                return api.turnOffCamera(test::kRoomId, "room-token", "p-7");
+            return api.setCameraPlace(test::kRoomId, "room-token", call == "take");
+        };
+        QVERIFY(test::await(run()).has_value());
+        QCOMPARE(parts.server.requests().size(), std::size_t(1));
+        QCOMPARE(parts.server.requests().front().route(), route);
+        QCOMPARE(parts.server.requests().front().header("authorization"), "Bearer room-token");
+
+        // A refusal carries the service's code and its text.
+        parts.server.enqueue(
+            route, ScriptedReply::json(409, QJsonObject{{"error", QJsonObject{{"code", "CAMERAS_FULL"}}}}));
+        const Result<void> refused = test::await(run());
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, "CAMERAS_FULL");
+        QCOMPARE(refused.error().message, "The room already has as many cameras on as it allows.");
+    }
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -615,6 +725,10 @@ int main(int argc, char** argv) {
     }
     {
         VoiceClientTest t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        VoiceApiTest t;
         status |= QTest::qExec(&t, argc, argv);
     }
     return status;

@@ -4,6 +4,7 @@
 #include "foundation/async/Deferred.h"
 #include "media/engine/MediaClient.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 
@@ -37,6 +38,15 @@ public:
     QList<media::RemoteTrack> tracks;
     /// Publishing answers at once with this outcome instead of waiting, when set.
     std::optional<Result<void>> micAnswer;
+    // The camera, as the microphone.
+    QList<Deferred<void>> cameraRequests;
+    QList<bool> cameraCalls;
+    QList<QString> cameraDevices;
+    std::optional<Result<void>> cameraAnswer;
+    /// The last quality asked for per participant.
+    QHash<QString, media::VideoQuality> qualities;
+    /// The sinks attached now.
+    QList<QPair<QString, QVideoSink*>> attached;
 
     AsyncResult<void> connectTo(QString, QString, media::RoomOptions options) override {
         lastOptions = options;
@@ -58,9 +68,19 @@ public:
         micRequests.append(done);
         return done.result();
     }
-    AsyncResult<void> setCameraEnabled(bool, QString) override {
+    AsyncResult<void> setCameraEnabled(bool on, QString deviceId) override {
+        cameraCalls.append(on);
+        cameraDevices.append(deviceId);
         Deferred<void> done;
-        done.settle({});
+        if (!on) {
+            camEnabled = false;
+            done.settle({});
+        } else if (cameraAnswer) {
+            if (*cameraAnswer)
+                camEnabled = true;
+            done.settle(*cameraAnswer);
+        }
+        cameraRequests.append(done);
         return done.result();
     }
     bool microphoneEnabled() const override { return micEnabled; }
@@ -87,11 +107,17 @@ public:
     void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) override {
         subscriptions.append({participantId, trackSid, subscribed});
     }
-    void setVideoQuality(const QString&, const QString&, media::VideoQuality) override {}
+    void setVideoQuality(const QString& participantId, const QString&, media::VideoQuality quality) override {
+        qualities[participantId] = quality;
+    }
     void setTrackSubscriptionPermissions(bool, const QStringList&) override {}
     std::optional<media::MediaPermissions> localPermissions() const override { return permissions; }
-    void attachVideo(const QString&, QVideoSink*) override {}
-    void detachVideo(const QString&, QVideoSink*) override {}
+    void attachVideo(const QString& participantId, QVideoSink* sink) override {
+        attached.append({participantId, sink});
+    }
+    void detachVideo(const QString& participantId, QVideoSink* sink) override {
+        attached.removeAll(QPair<QString, QVideoSink*>(participantId, sink));
+    }
 
     /// The server changed the local participant's permissions.
     void grant(bool canSpeak, bool canUseCamera = false) {
@@ -103,6 +129,40 @@ public:
         micEnabled = true;
         micRequests.last().settle({});
         emit localTrackPublished(media::TrackSource::Microphone);
+    }
+
+    /// The pending camera publish succeeds.
+    void cameraSucceeds() {
+        camEnabled = true;
+        cameraRequests.last().settle({});
+        emit localTrackPublished(media::TrackSource::Camera);
+    }
+    /// Another participant turns a camera on.
+    void addCamera(const QString& participantId) {
+        const media::RemoteTrack track{participantId, QStringLiteral("TR_cam_") + participantId,
+                                       media::TrackSource::Camera, false, false};
+        tracks.append(track);
+        emit trackPublished(track);
+    }
+    /// The camera arrives after a subscription; false: it goes.
+    void receiveCamera(const QString& participantId, bool received = true) {
+        for (media::RemoteTrack& track : tracks) {
+            if (track.participantId == participantId && track.source == media::TrackSource::Camera) {
+                track.subscribed = received;
+                if (received)
+                    emit trackSubscribed(track);
+                else
+                    emit trackUnsubscribed(track);
+            }
+        }
+    }
+    void removeCamera(const QString& participantId) {
+        for (qsizetype i = tracks.size() - 1; i >= 0; --i) {
+            if (tracks[i].participantId == participantId && tracks[i].source == media::TrackSource::Camera) {
+                const media::RemoteTrack track = tracks.takeAt(i);
+                emit trackUnpublished(track);
+            }
+        }
     }
 
     media::RoomOptions lastOptions;

@@ -100,6 +100,12 @@ QVariant MembersModel::data(const QModelIndex& index, int role) const {
         return row.ignored;
     case IsMeRole:
         return row.isMe;
+    case CameraRole:
+        return static_cast<int>(row.camera);
+    case CameraTitleRole:
+        return row.cameraTitle;
+    case CameraItemRole:
+        return row.cameraItem;
     default:
         return {};
     }
@@ -121,6 +127,9 @@ QHash<int, QByteArray> MembersModel::roleNames() const {
         {MutedRole, "muted"},
         {IgnoredRole, "ignored"},
         {IsMeRole, "isMe"},
+        {CameraRole, "camera"},
+        {CameraTitleRole, "cameraTitle"},
+        {CameraItemRole, "cameraItem"},
     };
 }
 

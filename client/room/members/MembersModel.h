@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "room/camera/MemberCamera.h"
 #include "room/members/Members.h"
 
 #include <QAbstractListModel>
@@ -15,6 +16,9 @@ struct MemberRow {
     bool muted = false; ///< by the mute map
     bool ignored = false;
     bool isMe = false;
+    MemberCamera camera = MemberCamera::Off;
+    QString cameraTitle; ///< the camera sign's text; empty without a camera
+    QString cameraItem;  ///< the menu's camera item
 
     friend bool operator==(const MemberRow&, const MemberRow&) = default;
 };
@@ -44,6 +48,9 @@ public:
         MutedRole,                 ///< "muted"
         IgnoredRole,               ///< "ignored"
         IsMeRole,                  ///< "isMe"
+        CameraRole,                ///< "camera": a MemberCamera
+        CameraTitleRole,           ///< "cameraTitle": the camera sign's tooltip
+        CameraItemRole,            ///< "cameraItem": the menu's camera item
     };
     Q_ENUM(Role)
 

@@ -19,6 +19,7 @@
 #include "room/timeline/Mention.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace tarnwick {
@@ -137,6 +138,7 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
     connect(&m_context.translator, &Translator::languageChanged, this, [this] {
         m_mention.reset();
         m_times.reset();
+        rebuildMembers();
         refreshDecor();
         updateComposer();
         updatePlaceholder();
@@ -166,6 +168,19 @@ RoomScreen::RoomScreen(RoomScreenContext context, QObject* parent)
         .makeMedia = m_context.makeMedia,
     });
     connect(m_voice.get(), &VoiceController::speakingChanged, this, &RoomScreen::rebuildMembers);
+    connect(m_voice.get(), &VoiceController::camerasChanged, this, &RoomScreen::rebuildMembers);
+    m_cameras = std::make_unique<CameraViews>(CameraViewsContext{
+        .voice = *m_voice,
+        .personal = m_context.personal,
+        .translator = m_context.translator,
+        .toasts = m_context.toasts,
+        .session = m_context.session,
+        .send = [&hub](const QString& toId,
+                       CameraAction action) { return hub.sendCameraSignal(toId, action); },
+        .ignored = [this](const QString& id) { return m_ignored.contains(id); },
+    });
+    connect(&hub, &RoomHub::hubCameraViewSignal, m_cameras.get(), &CameraViews::receive);
+    connect(m_cameras.get(), &CameraViews::changed, this, &RoomScreen::rebuildMembers);
 
     rebuildMembers();
     updateLook();
@@ -291,6 +306,10 @@ void RoomScreen::onPrivateMessage(const PrivateMessage& message) {
 // --- members ---
 
 void RoomScreen::rebuildMembers() {
+    // The camera views prune as the people change and say so; the rows below read them after.
+    if (m_rebuilding)
+        return;
+    const QScopedValueRollback rebuilding(m_rebuilding, true);
     const std::optional<SessionUser>& me = m_context.session.me();
     const RoomHub& hub = m_context.hub;
     QList<MemberView> members;
@@ -299,7 +318,7 @@ void RoomScreen::rebuildMembers() {
         const MemberSources sources{
             .typing = QSet<QString>(typing.cbegin(), typing.cend()),
             .speaking = m_voice ? m_voice->snapshotSpeaking() : QSet<QString>(),
-            .cameraOwners = {},
+            .cameraOwners = m_voice ? m_voice->cameraOwnerIds() : QSet<QString>(),
         };
         members = buildMembers(hub.participants(), *me, m_context.session.speakerMuted(), sources);
     }
@@ -312,18 +331,26 @@ void RoomScreen::rebuildMembers() {
     m_memberIndex.clear();
     for (qsizetype i = 0; i < m_members.size(); ++i)
         m_memberIndex.insert(m_members.at(i).id, i);
+    if (m_cameras)
+        m_cameras->setMembers(m_members);
 
     const qint64 at = now();
     const QHash<QString, int> hands = handQueue(m_members);
     QList<MemberRow> rows;
     rows.reserve(m_members.size());
+    const Translator& tr = m_context.translator;
     for (const MemberView& member : orderedRows(m_members)) {
+        const bool mine = isMe(member.id);
+        const MemberCamera camera = m_cameras ? m_cameras->memberCamera(member.id) : MemberCamera::Off;
         rows.append(MemberRow{
             .member = member,
             .handNumber = hands.value(member.id),
             .muted = hub.muted(member.id, at),
             .ignored = m_ignored.contains(member.id),
-            .isMe = isMe(member.id),
+            .isMe = mine,
+            .camera = camera,
+            .cameraTitle = member.hasCamera ? tr.translate(cameraButtonKey(camera, mine)) : QString(),
+            .cameraItem = tr.translate(cameraItemKey(camera)),
         });
     }
     m_membersModel.update(rows);
@@ -412,6 +439,9 @@ QVariantMap RoomScreen::memberCard(const QString& memberId) const {
         {QStringLiteral("guest"), someone->rank == DisplayRank::Guest},
         {QStringLiteral("ignored"), m_ignored.contains(someone->id)},
         {QStringLiteral("hasCamera"), someone->hasCamera},
+        {QStringLiteral("camera"), static_cast<int>(memberCamera(someone->id))},
+        {QStringLiteral("cameraItem"),
+         m_context.translator.translate(cameraItemKey(memberCamera(someone->id)))},
         {QStringLiteral("moderator"), me && isModerator(me->displayRank())},
         {QStringLiteral("since"), since},
     };
@@ -427,9 +457,14 @@ void RoomScreen::toggleIgnore(const QString& memberId) {
     } else {
         m_ignored.insert(memberId);
         m_context.toasts.info(m_context.translator.translate(u"social.ignored", name));
+        m_cameras->ignore(memberId);
     }
     updateRules();
     rebuildMembers();
+}
+
+MemberCamera RoomScreen::memberCamera(const QString& id) const {
+    return m_cameras ? m_cameras->memberCamera(id) : MemberCamera::Off;
 }
 
 void RoomScreen::setMyStatus(int status) {

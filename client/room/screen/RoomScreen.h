@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/timing/Timer.h"
+#include "room/camera/CameraViews.h"
 #include "room/composer/Composer.h"
 #include "room/look/RoomLook.h"
 #include "room/members/Members.h"
@@ -71,6 +72,8 @@ class RoomScreen final : public QObject, private LineDecor {
     Q_PROPERTY(tarnwick::ChatPictureCache* pictureCache READ pictureCache CONSTANT)
     /// The voice bar's state and actions.
     Q_PROPERTY(tarnwick::VoiceController* voice READ voice CONSTANT)
+    /// Who watches whose camera: the strip, the own camera panel, the watch actions.
+    Q_PROPERTY(tarnwick::CameraViews* cameras READ cameras CONSTANT)
     Q_PROPERTY(QString roomId READ roomId CONSTANT)
     /// The private chats as tabs after Everyone: peerId, name, unread.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY chatsChanged)
@@ -119,6 +122,7 @@ public:
     const PrivateChats& chats() const { return m_chats; }
     ChatPictureCache* pictureCache() { return &m_pictures; }
     VoiceController* voice() { return m_voice.get(); }
+    CameraViews* cameras() { return m_cameras.get(); }
     QString roomId() const;
 
     QVariantList tabs() const;
@@ -160,7 +164,8 @@ public:
     /// "@name " for the composer.
     Q_INVOKABLE QString mentionOf(const QString& memberId) const;
     /// What a row's menu and the profile card show: name, avatarIndex, rank, status, isMe, guest,
-    /// ignored, hasCamera, moderator (the user's own), since (the join time as text, or empty).
+    /// ignored, hasCamera, camera (a MemberCamera), cameraItem (the camera item's text), moderator
+    /// (the user's own), since (the join time as text, or empty).
     Q_INVOKABLE QVariantMap memberCard(const QString& memberId) const;
     /// A smiley was picked: it goes to the front of the recent ones.
     Q_INVOKABLE void pickSmiley(const QString& smiley);
@@ -201,6 +206,7 @@ private:
 
     QString meId() const;
     bool isMe(const QString& id) const;
+    MemberCamera memberCamera(const QString& id) const;
     qint64 now() const;
     void play(Alert alert);
     void remember(const MemberView& person);
@@ -250,6 +256,8 @@ private:
     Timer m_muteEnd;
     VoiceRoom m_voiceRoom;
     std::unique_ptr<VoiceController> m_voice;
+    std::unique_ptr<CameraViews> m_cameras;
+    bool m_rebuilding = false;
 };
 
 } // namespace tarnwick

@@ -53,4 +53,18 @@ AsyncResult<void> VoiceApi::setHand(QString roomId, QString sessionToken, bool r
     return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
 }
 
+AsyncResult<void> VoiceApi::setCameraPlace(QString roomId, QString sessionToken, bool take) {
+    const ApiPath path = roomPath(u"rooms.voiceCamera", roomId);
+    if (take)
+        return ignoringAnswer(m_http.post(path, noBody, withRoomToken(sessionToken)));
+    return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
+}
+
+AsyncResult<void> VoiceApi::turnOffCamera(QString roomId, QString sessionToken, QString participantId) {
+    const ApiPath path =
+        apiPath(u"rooms.voiceParticipantCamera",
+                {{QStringLiteral("roomId"), roomId}, {QStringLiteral("participantId"), participantId}});
+    return ignoringAnswer(m_http.del(path, withRoomToken(sessionToken)));
+}
+
 } // namespace tarnwick

@@ -41,6 +41,11 @@ public:
     [[nodiscard]] virtual AsyncResult<void> setMicPlace(QString roomId, QString sessionToken, bool take);
     /// POST (raise) or DELETE (lower) /rooms/{roomId}/voice/hand.
     [[nodiscard]] virtual AsyncResult<void> setHand(QString roomId, QString sessionToken, bool raised);
+    /// POST (take) or DELETE (give back) /rooms/{roomId}/voice/camera.
+    [[nodiscard]] virtual AsyncResult<void> setCameraPlace(QString roomId, QString sessionToken, bool take);
+    /// Staff: DELETE /rooms/{roomId}/voice/participants/{participantId}/camera.
+    [[nodiscard]] virtual AsyncResult<void> turnOffCamera(QString roomId, QString sessionToken,
+                                                          QString participantId);
 
 private:
     HttpClient& m_http;

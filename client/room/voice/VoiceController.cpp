@@ -4,6 +4,7 @@
 #include "foundation/async/Owned.h"
 #include "foundation/errors/ToastQueue.h"
 #include "foundation/i18n/Translator.h"
+#include "foundation/logging/Logger.h"
 #include "foundation/timing/Clock.h"
 #include "media/audio/AudioDsp.h"
 #include "room/personal/PersonalSettingsStore.h"
@@ -28,6 +29,23 @@ bool isDeviceFailure(const AppError& error) {
     const QString code = error.code.value_or(QString());
     return code == QLatin1String(media::micDenied) || code == QLatin1String(media::micNotFound) ||
            code == QLatin1String(media::micInUse);
+}
+
+bool isCameraDeviceFailure(const AppError& error) {
+    const QString code = error.code.value_or(QString());
+    return code == QLatin1String(media::cameraDenied) || code == QLatin1String(media::cameraNotFound) ||
+           code == QLatin1String(media::cameraInUse);
+}
+
+const Logger& log() {
+    static const Logger log = Logger::app().child(u"voice");
+    return log;
+}
+
+QStringList sorted(const QSet<QString>& ids) {
+    QStringList list(ids.begin(), ids.end());
+    list.sort();
+    return list;
 }
 
 } // namespace
@@ -99,9 +117,14 @@ void VoiceController::retire() {
 void VoiceController::dropClient() {
     ++m_attempt;
     m_placeWait.reset();
+    m_cameraWait.reset();
     m_requestingMic = false;
     m_requestingCamera = false;
+    const bool hadCameras =
+        m_snapshot && !(m_snapshot->cameraOwnerIds.isEmpty() && m_snapshot->cameraParticipantIds.isEmpty());
     m_snapshot.reset();
+    if (hadCameras)
+        emit camerasChanged();
     if (m_client) {
         m_client->disconnect(this);
         m_client->close();
@@ -145,6 +168,7 @@ void VoiceController::startAttempt() {
                            applyDevices();
                            applyGain();
                            applySpeaker();
+                           applyCameraViews();
                            armMuteEnd();
                            update();
                        });
@@ -170,10 +194,15 @@ void VoiceController::failed() {
 void VoiceController::onSnapshot() {
     if (!m_client)
         return;
-    const bool speakersChanged = !m_snapshot || m_snapshot->speakingIds != m_client->snapshot().speakingIds;
-    m_snapshot = m_client->snapshot();
+    const VoiceSnapshot& next = m_client->snapshot();
+    const bool speakersChanged = !m_snapshot || m_snapshot->speakingIds != next.speakingIds;
+    const bool camerasMoved = !m_snapshot || m_snapshot->cameraOwnerIds != next.cameraOwnerIds ||
+                              m_snapshot->cameraParticipantIds != next.cameraParticipantIds;
+    m_snapshot = next;
     if (speakersChanged)
         emit speakingChanged();
+    if (camerasMoved)
+        emit camerasChanged();
     update();
 }
 
@@ -330,6 +359,155 @@ void VoiceController::pointerPressed() {
     if (!m_client || !audioBlocked())
         return;
     startOwned(this, m_client->unlockAudio(), [](const Result<void>&) {});
+}
+
+// ---- the camera
+
+void VoiceController::toggleCamera() {
+    const CameraState state = camera();
+    if ((state != CameraState::On && state != CameraState::Off) || !m_client || !token())
+        return;
+    const quint64 attempt = m_attempt;
+    if (state == CameraState::On) {
+        // The place goes back once the camera is off, whatever either answers.
+        startOwned(this, m_client->setCameraEnabled(false, QString()), [this](const Result<void>&) {
+            if (const std::optional<QString> session = token())
+                startOwned(this, m_context.api.setCameraPlace(roomId(), *session, false));
+        });
+        return;
+    }
+    if (m_snapshot && m_snapshot->canUseCamera) {
+        enableCamera(false, attempt);
+        return;
+    }
+    startOwned(this, m_context.api.setCameraPlace(roomId(), *token(), true),
+               [this, attempt](const Result<void>& asked) {
+                   if (!isCurrent(attempt))
+                       return;
+                   if (!asked) {
+                       if (asked.error().kind != ErrorKind::Canceled)
+                           m_context.toasts.error(tr(u"voice.cameraFailed"), asked.error().message);
+                       return;
+                   }
+                   m_requestingCamera = true;
+                   update();
+                   waitForCameraPlace(attempt, std::chrono::milliseconds(0));
+               });
+}
+
+void VoiceController::waitForCameraPlace(quint64 attempt, std::chrono::milliseconds waited) {
+    if (!isCurrent(attempt))
+        return;
+    if (m_snapshot && m_snapshot->canUseCamera) {
+        m_requestingCamera = false;
+        update();
+        enableCamera(true, attempt);
+        return;
+    }
+    if (waited >= kPermissionWait) {
+        m_requestingCamera = false;
+        update();
+        return;
+    }
+    m_cameraWait.start(m_context.scheduler, kPermissionPoll,
+                       [this, attempt, waited] { waitForCameraPlace(attempt, waited + kPermissionPoll); });
+}
+
+void VoiceController::enableCamera(bool requested, quint64 attempt) {
+    const QString device = deviceOption(m_context.personal.settings().cameraDeviceId);
+    startOwned(this, m_client->setCameraEnabled(true, device),
+               [this, requested, attempt](const Result<void>& done) {
+                   if (!isCurrent(attempt))
+                       return;
+                   if (!done && done.error().kind != ErrorKind::Canceled) {
+                       if (requested && token())
+                           startOwned(this, m_context.api.setCameraPlace(roomId(), *token(), false));
+                       cameraFailed(done.error());
+                   }
+                   update();
+               });
+}
+
+void VoiceController::cameraFailed(const AppError& error) {
+    if (isCameraDeviceFailure(error)) {
+        m_context.toasts.error(tr(u"voice.cameraFailed"),
+                               m_context.translator.translate(QStringLiteral("errors.codes.") + *error.code));
+        return;
+    }
+    log().error(QStringLiteral("Camera publish failed"), error.toLogContext());
+    m_context.toasts.error(tr(u"voice.cameraFailed"), cameraFailureText(error));
+}
+
+QString VoiceController::cameraFailureText(const AppError& error) {
+    // What failed is the engine's code (the kind without one); how is the engine's own account.
+    const QString name = error.code.value_or(kindName(error.kind));
+    const QString how = error.cause.trimmed();
+    return QStringLiteral("%1 (%2)").arg(error.message,
+                                         how.isEmpty() ? name : name + QStringLiteral(": ") + how);
+}
+
+void VoiceController::setWatching(const QSet<QString>& participantIds) {
+    m_watching = participantIds;
+    if (m_phase == Phase::Live && m_client)
+        m_client->setWatching(m_watching);
+}
+
+void VoiceController::setCameraViewers(const QSet<QString>& participantIds) {
+    m_viewers = participantIds;
+    if (m_phase == Phase::Live && m_client)
+        m_client->setCameraViewers(m_viewers);
+}
+
+void VoiceController::applyCameraViews() {
+    if (!m_client)
+        return;
+    m_client->setWatching(m_watching);
+    m_client->setCameraViewers(m_viewers);
+    for (auto it = m_sinks.cbegin(); it != m_sinks.cend(); ++it) {
+        for (const QPointer<QVideoSink>& sink : *it) {
+            if (sink)
+                m_client->attachVideo(it.key(), sink);
+        }
+    }
+}
+
+void VoiceController::attachVideo(const QString& participantId, QVideoSink* sink) {
+    if (!sink)
+        return;
+    QList<QPointer<QVideoSink>>& sinks = m_sinks[participantId];
+    sinks.removeAll(nullptr);
+    if (sinks.contains(sink))
+        return;
+    sinks.append(sink);
+    // A view that goes without detaching leaves no element behind.
+    connect(sink, &QObject::destroyed, this, [this, participantId, sink] {
+        auto it = m_sinks.find(participantId);
+        if (it == m_sinks.end())
+            return;
+        it->removeAll(nullptr);
+        it->removeAll(sink);
+        if (it->isEmpty())
+            m_sinks.erase(it);
+    });
+    if (m_phase == Phase::Live && m_client)
+        m_client->attachVideo(participantId, sink);
+}
+
+void VoiceController::detachVideo(const QString& participantId, QVideoSink* sink) {
+    auto it = m_sinks.find(participantId);
+    if (it == m_sinks.end() || !it->contains(sink))
+        return;
+    it->removeAll(sink);
+    if (it->isEmpty())
+        m_sinks.erase(it);
+    disconnect(sink, &QObject::destroyed, this, nullptr);
+    if (m_client)
+        m_client->detachVideo(participantId, sink);
+}
+
+void VoiceController::setVideoQuality(const QString& participantId, media::VideoQuality quality) {
+    if (m_phase == Phase::Live && m_client)
+        m_client->setVideoQuality(participantId, quality);
 }
 
 // ---- the turn and the meter
@@ -568,6 +746,72 @@ bool VoiceController::speakerMuted() const {
 
 QString VoiceController::speakerTooltip() const {
     return tr(speakerMuted() ? u"voice.unmuteRoom" : u"voice.muteRoom");
+}
+
+VoiceController::CameraState VoiceController::camera() const {
+    switch (m_phase) {
+    case Phase::Unavailable:
+    case Phase::Error:
+        return CameraState::Unavailable;
+    case Phase::Live:
+        break;
+    default:
+        return CameraState::Connecting;
+    }
+    if (!m_snapshot || m_snapshot->status != VoiceSnapshot::Status::Connected)
+        return CameraState::Connecting;
+    if (userMuted())
+        return CameraState::Muted;
+    if (m_snapshot->cameraOn)
+        return CameraState::On;
+    if (m_requestingCamera)
+        return CameraState::Requesting;
+    return CameraState::Off;
+}
+
+QString VoiceController::cameraTooltip() const {
+    switch (camera()) {
+    case CameraState::Connecting:
+        return tr(u"voice.cameraTitles.connecting");
+    case CameraState::Unavailable:
+        return tr(u"voice.cameraTitles.unavailable");
+    case CameraState::Muted:
+        return tr(u"voice.cameraTitles.muted");
+    case CameraState::Requesting:
+        return tr(u"voice.cameraTitles.requesting");
+    case CameraState::Off:
+        return tr(u"voice.cameraTitles.off");
+    case CameraState::On:
+        return tr(u"voice.cameraTitles.on");
+    }
+    return {};
+}
+
+bool VoiceController::cameraEnabled() const {
+    const CameraState state = camera();
+    return state != CameraState::Connecting && state != CameraState::Unavailable &&
+           state != CameraState::Muted;
+}
+
+bool VoiceController::cameraBusy() const {
+    const CameraState state = camera();
+    return state == CameraState::Connecting || state == CameraState::Requesting;
+}
+
+QSet<QString> VoiceController::cameraParticipantIds() const {
+    return m_snapshot ? m_snapshot->cameraParticipantIds : QSet<QString>();
+}
+
+QSet<QString> VoiceController::cameraOwnerIds() const {
+    return m_snapshot ? m_snapshot->cameraOwnerIds : QSet<QString>();
+}
+
+QStringList VoiceController::cameraParticipantList() const {
+    return sorted(cameraParticipantIds());
+}
+
+QStringList VoiceController::cameraOwnerList() const {
+    return sorted(cameraOwnerIds());
 }
 
 QStringList VoiceController::speakingIds() const {

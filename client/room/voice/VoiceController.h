@@ -5,9 +5,12 @@
 #include "media/audio/AudioDsp.h"
 #include "media/voice/VoiceClient.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -41,7 +44,9 @@ struct VoiceControllerContext {
 /// The voice side of a room screen: it keeps one voice connection while the room's hub is
 /// connected (fetching a token, retrying, retiring stale attempts), and turns the connection's
 /// snapshot and the room's state into what the voice bar shows: the mic and its requests, the
-/// hand, the talking turn, the level meter and the room-audio mute.
+/// hand, the talking turn, the level meter and the room-audio mute; and the camera button, with
+/// what the room's camera views ask of the connection (whose cameras to receive, who may receive
+/// the user's, where to show them).
 class VoiceController final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,6 +73,17 @@ class VoiceController final : public QObject {
     Q_PROPERTY(double meter READ meter NOTIFY meterChanged)
     Q_PROPERTY(QStringList speakingIds READ speakingIds NOTIFY speakingChanged)
     Q_PROPERTY(bool audioBlocked READ audioBlocked NOTIFY changed)
+    // The camera button.
+    Q_PROPERTY(CameraState camera READ camera NOTIFY changed)
+    Q_PROPERTY(QString cameraTooltip READ cameraTooltip NOTIFY changed)
+    Q_PROPERTY(bool cameraEnabled READ cameraEnabled NOTIFY changed)
+    Q_PROPERTY(bool cameraPressed READ cameraPressed NOTIFY changed)
+    /// The spinner: connecting or waiting for a camera place.
+    Q_PROPERTY(bool cameraBusy READ cameraBusy NOTIFY changed)
+    /// Participants whose camera this client receives, sorted.
+    Q_PROPERTY(QStringList cameraParticipantIds READ cameraParticipantList NOTIFY camerasChanged)
+    /// Participants (the user included) with a camera on, sorted.
+    Q_PROPERTY(QStringList cameraOwnerIds READ cameraOwnerList NOTIFY camerasChanged)
 
 public:
     enum class Phase { Waiting, Connecting, Live, Unavailable, Error };
@@ -75,6 +91,8 @@ public:
     Q_ENUM(MicState)
     enum class MicIcon { Hand, Spinner, Warning, MicOffDimmed, MicOn, MicOff };
     Q_ENUM(MicIcon)
+    enum class CameraState { Unavailable, Connecting, Muted, On, Requesting, Off };
+    Q_ENUM(CameraState)
 
     static constexpr int kMaxAttempts = 5;
     static constexpr std::chrono::milliseconds kRetryDelay{2000};
@@ -112,6 +130,16 @@ public:
     int failedAttempts() const { return m_failures; }
     /// The turn's limit in seconds for the user, none without one.
     std::optional<int> turnLimit() const;
+    CameraState camera() const;
+    QString cameraTooltip() const;
+    bool cameraEnabled() const;
+    bool cameraPressed() const { return camera() == CameraState::On; }
+    bool cameraBusy() const;
+    /// Empty without a connection.
+    QSet<QString> cameraParticipantIds() const;
+    QSet<QString> cameraOwnerIds() const;
+    QStringList cameraParticipantList() const;
+    QStringList cameraOwnerList() const;
 
     /// The mic button: the hand in hand mode, else the mic.
     Q_INVOKABLE void clickMic();
@@ -129,11 +157,29 @@ public:
     /// Shows a time of `ms` milliseconds as mm:ss, or h:mm:ss from an hour.
     static QString turnTime(qint64 ms);
 
+    /// The camera button and the panel's close button: off when on; on when off, asking for a
+    /// camera place first when the user holds none.
+    Q_INVOKABLE void toggleCamera();
+    /// The cameras to receive; handed to the connection while live and whenever it goes live.
+    void setWatching(const QSet<QString>& participantIds);
+    /// Who may receive the user's camera; likewise.
+    void setCameraViewers(const QSet<QString>& participantIds);
+    /// Shows a participant's camera (the user's own for the user's id) in `sink` until detached,
+    /// across reconnections.
+    Q_INVOKABLE void attachVideo(const QString& participantId, QVideoSink* sink);
+    Q_INVOKABLE void detachVideo(const QString& participantId, QVideoSink* sink);
+    void setVideoQuality(const QString& participantId, media::VideoQuality quality);
+    /// The description of a failed camera publish that is not a device failure: the message and,
+    /// in parentheses, what failed and how.
+    static QString cameraFailureText(const AppError& error);
+
 signals:
     void changed();
     void turnChanged();
     void meterChanged();
     void speakingChanged();
+    /// The camera owners or the received cameras changed.
+    void camerasChanged();
 
 private:
     struct Key {
@@ -160,6 +206,11 @@ private:
     void publishMic(bool requested, quint64 attempt);
     void waitForPlace(quint64 attempt, std::chrono::milliseconds waited);
     void micFailed(const AppError& error, bool deviceFailure);
+    void enableCamera(bool requested, quint64 attempt);
+    void waitForCameraPlace(quint64 attempt, std::chrono::milliseconds waited);
+    void cameraFailed(const AppError& error);
+    /// What the camera views asked for, and the shown videos, to a client that just went live.
+    void applyCameraViews();
     void updateTurn();
     void tickTurn();
     void armMuteEnd();
@@ -180,6 +231,10 @@ private:
     int m_failures = 0;
     Timer m_retry;
     Timer m_placeWait;
+    Timer m_cameraWait;
+    QSet<QString> m_watching;
+    QSet<QString> m_viewers;
+    QHash<QString, QList<QPointer<QVideoSink>>> m_sinks;
     std::unique_ptr<media::VoiceClient> m_client;
     std::optional<media::VoiceSnapshot> m_snapshot;
     bool m_requestingMic = false;
