@@ -49,6 +49,8 @@ ListView {
         required property bool hasMic
         required property int handNumber
         required property bool hasCamera
+        required property int camera
+        required property string cameraTitle
         required property bool speakerMuted
         required property bool typing
         required property bool muted
@@ -154,11 +156,37 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.iconMd
                 height: Theme.iconMd
-                Mark {
+                Mark { // the user's own camera: a plain sign
                     anchors.centerIn: parent
-                    visible: row.hasCamera
+                    visible: row.hasCamera && row.isMe
                     name: "camera"
-                    text: row.isMe ? Tr.t("members.camera") : Tr.t("social.watchCamera")
+                    text: row.cameraTitle
+                }
+                AbstractButton { // someone else's camera: watch it, or stop
+                    id: watchButton
+                    objectName: "watchCamera"
+                    anchors.centerIn: parent
+                    width: Theme.iconMd + Theme.space1
+                    height: width
+                    visible: row.hasCamera && !row.isMe
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.cameraTitle
+                    onClicked: list.screen.cameras.toggleWatching(row.memberId)
+                    background: Rectangle {
+                        radius: Theme.radiusSm
+                        color: row.camera === MemberCamera.Watching ? Theme.accent
+                             : watchButton.hovered ? Theme.muted : "transparent"
+                    }
+                    contentItem: Item {
+                        Mark {
+                            anchors.centerIn: parent
+                            name: row.camera === MemberCamera.Watching ? "camera-on"
+                                : row.camera === MemberCamera.Pending ? "camera-wait" : "camera"
+                            pulse: row.camera === MemberCamera.Pending
+                            text: row.cameraTitle
+                        }
+                    }
                 }
                 PresenceBadge {
                     anchors.centerIn: parent
@@ -220,9 +248,11 @@ ListView {
             }
         }
         MenuEntry {
-            text: Tr.t("social.watchCamera")
+            objectName: "cameraItem"
+            text: otherMenu.card.cameraItem ?? Tr.t("social.watchCamera")
             picture: "qrc:/tarnwick/marks/camera.svg"
             enabled: otherMenu.card.hasCamera === true
+            onTriggered: list.screen.cameras.toggleWatching(otherMenu.card.memberId)
         }
         MenuEntry {
             text: Tr.t("social.viewProfile")

@@ -53,22 +53,26 @@ Item {
         id: right
         anchors { left: column.right; right: parent.right; top: parent.top; bottom: parent.bottom }
 
-        Item { // the camera strip's place
+        CameraStrip {
             id: cameraStrip
             objectName: "cameraStrip"
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: 0
+            height: implicitHeight
+            cameras: view.screen.cameras
+            voice: view.screen.voice
         }
         ChatTabs {
             id: tabs
             anchors { left: parent.left; right: parent.right; top: cameraStrip.bottom }
             screen: view.screen
         }
-        Item { // the webcam panel's place
+        WebcamPanel {
             id: webcam
             objectName: "webcamPanel"
             anchors { left: parent.left; right: parent.right; top: tabs.bottom }
-            height: 0
+            height: implicitHeight
+            cameras: view.screen.cameras
+            voice: view.screen.voice
         }
         ChatTimeline {
             anchors { left: parent.left; right: parent.right; top: webcam.bottom; bottom: composer.top }

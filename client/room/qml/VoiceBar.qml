@@ -4,7 +4,7 @@ import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.Room
 
-// The voice bar at the foot of the members column: the mic (or the hand), the room's audio, and
+// The voice bar at the foot of the members column: the mic (or the hand), the camera, the room's audio, and
 // while a turn runs its time with the level meter beneath.
 Rectangle {
     id: bar
@@ -43,6 +43,16 @@ Rectangle {
                 }
             }
             onClicked: bar.voice.clickMic()
+        }
+        VoiceButton {
+            objectName: "cameraButton"
+            text: Tr.t("voice.camera")
+            tip: bar.voice.cameraTooltip
+            enabled: bar.voice.cameraEnabled
+            on: bar.voice.cameraPressed
+            busy: bar.voice.cameraBusy
+            mark: bar.voice.cameraPressed ? "camera-on" : "camera"
+            onClicked: bar.voice.toggleCamera()
         }
         VoiceButton {
             objectName: "speakerButton"
