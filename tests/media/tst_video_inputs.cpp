@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ManualScheduler.h"
+#include "SyntheticSpeakers.h"
 #include "foundation/i18n/Translator.h"
 #include "media/video/QtCameraInput.h"
 #include "media/video/TestPattern.h"
 
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QTest>
 #include <QVideoFrame>
 
@@ -73,6 +75,7 @@ private slots:
     void patternPixels();
     void patternPicturesMatchTheDescription();
     void patternIndexReadsBackThroughLoss();
+    void pythonPublishersPaintTheSamePicture();
     void patternRunsAtTheRateOnTheClock_data();
     void patternRunsAtTheRateOnTheClock();
     void patternSkipsWhatALateTimerMissed();
@@ -151,6 +154,36 @@ void TestVideoInputs::patternIndexReadsBackThroughLoss() {
     grey.fill(qRgb(128, 128, 128));
     QCOMPARE(testPattern::decodeIndex(grey), std::nullopt);
     QCOMPARE(testPattern::decodeIndex(QImage()), std::nullopt);
+}
+
+void TestVideoInputs::pythonPublishersPaintTheSamePicture() {
+    // The demo's camera and the benchmark's publishers paint the picture in Python; receivers
+    // read it with the functions here.
+    if (!tarnwick::test::SyntheticSpeakers::available())
+        QSKIP("no Python environment for the speakers program");
+    const QString program = QStringLiteral(
+        "import importlib.util, sys\n"
+        "spec = importlib.util.spec_from_file_location('speakers', sys.argv[1])\n"
+        "module = importlib.util.module_from_spec(spec)\n"
+        "spec.loader.exec_module(module)\n"
+        "for index in (0, 37, 0xA5C3, 70000):\n"
+        "    sys.stdout.buffer.write(module.TestPicture(320, 180).paint(index))\n");
+    QProcess python;
+    python.start(tarnwick::test::SyntheticSpeakers::python(),
+                 {QStringLiteral("-c"), program, QStringLiteral(TARNWICK_SPEAKERS_SCRIPT_PATH)});
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.exitCode(), 0);
+    const QByteArray painted = python.readAllStandardOutput();
+    const qsizetype frameBytes = 320 * 180 * 4;
+    QCOMPARE(painted.size(), 4 * frameBytes);
+    int frame = 0;
+    for (const qint64 index : {qint64(0), qint64(37), qint64(0xA5C3), qint64(70000)}) {
+        const QImage expected = testPattern::render(index, QSize(320, 180)).convertToFormat(QImage::Format_RGBA8888);
+        const QImage got(reinterpret_cast<const uchar*>(painted.constData() + frame * frameBytes), 320, 180,
+                         QImage::Format_RGBA8888);
+        QCOMPARE(got, expected);
+        ++frame;
+    }
 }
 
 void TestVideoInputs::patternRunsAtTheRateOnTheClock_data() {
