@@ -53,7 +53,7 @@ QRgb expectedPixel(qint64 frameIndex, QSize size, int x, int y) {
 }
 
 QImage render(qint64 frameIndex, QSize size) {
-    QImage image(size, QImage::Format_RGBX8888);
+    QImage image(size, QImage::Format_RGBA8888);
     const Layout layout = layoutOf(size);
     for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<uchar*>(image.scanLine(y));
@@ -129,7 +129,7 @@ void TestPatternInput::tick() {
     const auto now = m_clock.now();
     const qint64 index = std::max(m_next, indexAt(now));
     const QImage image = testPattern::render(index, m_format.resolution);
-    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_RGBX8888));
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_RGBA8888));
     if (frame.map(QVideoFrame::WriteOnly)) {
         for (int y = 0; y < image.height(); ++y)
             std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y),
