@@ -84,7 +84,8 @@ void count(Tile& tile, const QVideoFrame& received, Counts& counts) {
     QVideoFrame frame(received);
     if (!frame.map(QVideoFrame::ReadOnly))
         return;
-    const QImage view(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), QImage::Format_RGBA8888);
+    const QImage view(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0),
+                      QImage::Format_RGBA8888);
     const std::optional<int> index = testPattern::decodeIndex(view);
     frame.unmap();
     if (!index || index == tile.lastIndex)

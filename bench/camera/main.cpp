@@ -79,7 +79,8 @@ std::optional<Shown> parseShown(const QByteArray& line) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() != 5 || fields[0] != "shown")
         return std::nullopt;
-    return Shown{fields[1].toLongLong(), fields[2].toLongLong(), fields[3].toLongLong(), fields[4].toLongLong()};
+    return Shown{fields[1].toLongLong(), fields[2].toLongLong(), fields[3].toLongLong(),
+                 fields[4].toLongLong()};
 }
 
 struct Cost {
@@ -158,7 +159,8 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
         if (!before || !after || pss == 0) {
             cost.failure = QStringLiteral("the process went away while measured");
         } else if (!first || !last || last->ms <= first->ms) {
-            cost.failure = QStringLiteral("no pictures reported (%1)").arg(QString::fromLocal8Bit(said.right(200)));
+            cost.failure =
+                QStringLiteral("no pictures reported (%1)").arg(QString::fromLocal8Bit(said.right(200)));
         } else {
             cost.cpuPercent = 100.0 * static_cast<double>(*after - *before) /
                               static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
@@ -210,8 +212,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Cameras: the cost of watching 1 and 4 cameras, against the Python SDK."));
     parser.addHelpOption();
-    const QCommandLineOption watch(
-        QStringLiteral("watch"), QStringLiteral("(inside) run the watching client"), QStringLiteral("url"));
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("(inside) run the watching client"), QStringLiteral("url"));
     const QCommandLineOption settle(QStringLiteral("settle-ms"), QStringLiteral("wait after joining"),
                                     QStringLiteral("ms"), QStringLiteral("4000"));
     const QCommandLineOption window(QStringLiteral("measure-ms"), QStringLiteral("measuring window"),
@@ -302,12 +304,14 @@ int main(int argc, char** argv) {
     for (const Row& row : rows)
         shownMet = shownMet && everyPictureShown(row.client);
     std::printf("  goal, 4 cameras at most %.0f %% of one core: %s\n", kCpuGoal, verdict(cpuMet));
-    std::printf("  goal, every picture shown (at least %.0f %% of %d a second new, at most %.0f %% skipped): %s\n",
-                100.0 * kShownShare, kFrameRate, 100.0 * kMissedShare, verdict(shownMet));
+    std::printf(
+        "  goal, every picture shown (at least %.0f %% of %d a second new, at most %.0f %% skipped): %s\n",
+        100.0 * kShownShare, kFrameRate, 100.0 * kMissedShare, verdict(shownMet));
     for (const Row& row : rows) {
         if (row.reference && row.reference->failure.isEmpty() && row.reference->cpuPercent > 0)
             std::printf("  client / Python SDK, %d camera(s): CPU %.2f, PSS %.2f\n", row.cameras,
-                        row.client.cpuPercent / row.reference->cpuPercent, row.client.pssMib / row.reference->pssMib);
+                        row.client.cpuPercent / row.reference->cpuPercent,
+                        row.client.pssMib / row.reference->pssMib);
     }
     failures += (cpuMet ? 0 : 1) + (shownMet ? 0 : 1);
     std::printf("\nCamera case took %.0f s; load average at the end %s\n",

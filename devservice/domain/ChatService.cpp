@@ -134,9 +134,9 @@ Result<void> ChatService::cameraSignal(Room& room, const Participant& sender, co
     // A scripted member has no client to answer for it: it lets anyone watch a camera it has on
     // (its media permissions allow every subscriber), as a client whose policy accepts all would.
     if (recipient->scripted && action == QLatin1String("REQUEST")) {
-        m_core.events.send({sender.id}, QStringLiteral("CameraViewSignal"),
-                           signal(*recipient, recipient->cameraOn ? QStringLiteral("ACCEPT")
-                                                                  : QStringLiteral("REJECT")));
+        m_core.events.send(
+            {sender.id}, QStringLiteral("CameraViewSignal"),
+            signal(*recipient, recipient->cameraOn ? QStringLiteral("ACCEPT") : QStringLiteral("REJECT")));
     }
     return {};
 }

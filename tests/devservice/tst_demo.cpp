@@ -225,12 +225,14 @@ private slots:
         QCOMPARE(speaker.value("identity").toString(), idText(emmaId));
         QCOMPARE(speaker.value("camera").toBool(), true);
         QCOMPARE(speaker.value("microphone").toBool(), true);
-        QCOMPARE(claimsOf(speaker.value("token").toString()).value("video").toObject().value("canPublishSources"),
-                 QJsonValue(QJsonArray{QStringLiteral("microphone"), QStringLiteral("camera")}));
+        QCOMPARE(
+            claimsOf(speaker.value("token").toString()).value("video").toObject().value("canPublishSources"),
+            QJsonValue(QJsonArray{QStringLiteral("microphone"), QStringLiteral("camera")}));
         // Only she has a camera in the demo's rooms.
         int cameras = 0;
         for (const auto& room : f.service.core().directory.rooms())
-            cameras += int(std::ranges::count_if(room->participants, [](const Participant& p) { return p.cameraOn; }));
+            cameras += int(
+                std::ranges::count_if(room->participants, [](const Participant& p) { return p.cameraOn; }));
         QCOMPARE(cameras, 1);
 
         // A scripted member answers a request itself: yes with a camera on, no without; other

@@ -36,7 +36,9 @@ QImage blurred(QImage image, int offset) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);
-            const auto shift = [offset](int v) { return std::clamp(v + (v > 127 ? -offset : offset), 0, 255); };
+            const auto shift = [offset](int v) {
+                return std::clamp(v + (v > 127 ? -offset : offset), 0, 255);
+            };
             image.setPixel(x, y, qRgb(shift(qRed(c)), shift(qGreen(c)), shift(qBlue(c))));
         }
     return image;
@@ -161,13 +163,13 @@ void TestVideoInputs::pythonPublishersPaintTheSamePicture() {
     // read it with the functions here.
     if (!tarnwick::test::SyntheticSpeakers::available())
         QSKIP("no Python environment for the speakers program");
-    const QString program = QStringLiteral(
-        "import importlib.util, sys\n"
-        "spec = importlib.util.spec_from_file_location('speakers', sys.argv[1])\n"
-        "module = importlib.util.module_from_spec(spec)\n"
-        "spec.loader.exec_module(module)\n"
-        "for index in (0, 37, 0xA5C3, 70000):\n"
-        "    sys.stdout.buffer.write(module.TestPicture(320, 180).paint(index))\n");
+    const QString program =
+        QStringLiteral("import importlib.util, sys\n"
+                       "spec = importlib.util.spec_from_file_location('speakers', sys.argv[1])\n"
+                       "module = importlib.util.module_from_spec(spec)\n"
+                       "spec.loader.exec_module(module)\n"
+                       "for index in (0, 37, 0xA5C3, 70000):\n"
+                       "    sys.stdout.buffer.write(module.TestPicture(320, 180).paint(index))\n");
     QProcess python;
     python.start(tarnwick::test::SyntheticSpeakers::python(),
                  {QStringLiteral("-c"), program, QStringLiteral(TARNWICK_SPEAKERS_SCRIPT_PATH)});
@@ -178,7 +180,8 @@ void TestVideoInputs::pythonPublishersPaintTheSamePicture() {
     QCOMPARE(painted.size(), 4 * frameBytes);
     int frame = 0;
     for (const qint64 index : {qint64(0), qint64(37), qint64(0xA5C3), qint64(70000)}) {
-        const QImage expected = testPattern::render(index, QSize(320, 180)).convertToFormat(QImage::Format_RGBA8888);
+        const QImage expected =
+            testPattern::render(index, QSize(320, 180)).convertToFormat(QImage::Format_RGBA8888);
         const QImage got(reinterpret_cast<const uchar*>(painted.constData() + frame * frameBytes), 320, 180,
                          QImage::Format_RGBA8888);
         QCOMPARE(got, expected);
@@ -295,8 +298,10 @@ void TestVideoInputs::formatChoice() {
 void TestVideoInputs::failureTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
-    QTest::newRow("permission") << QStringLiteral("Could not open device: Permission denied") << QStringLiteral("CAMERA_DENIED");
-    QTest::newRow("not permitted") << QStringLiteral("Operation not permitted") << QStringLiteral("CAMERA_DENIED");
+    QTest::newRow("permission") << QStringLiteral("Could not open device: Permission denied")
+                                << QStringLiteral("CAMERA_DENIED");
+    QTest::newRow("not permitted") << QStringLiteral("Operation not permitted")
+                                   << QStringLiteral("CAMERA_DENIED");
     QTest::newRow("busy") << QStringLiteral("Device or resource busy") << QStringLiteral("CAMERA_IN_USE");
     QTest::newRow("nothing said") << QString() << QStringLiteral("CAMERA_IN_USE");
 }

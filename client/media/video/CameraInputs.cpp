@@ -7,7 +7,8 @@
 
 namespace tarnwick::media {
 
-std::unique_ptr<VideoInput> makeCameraInput(const Translator& translator, Scheduler& scheduler, const Clock& clock) {
+std::unique_ptr<VideoInput> makeCameraInput(const Translator& translator, Scheduler& scheduler,
+                                            const Clock& clock) {
     if (qEnvironmentVariable(testCameraVariable) == u"pattern") {
         Logger::app().child(u"camera").info(QStringLiteral("the camera is the test pattern"));
         return std::make_unique<TestPatternInput>(scheduler, clock);

@@ -19,6 +19,7 @@ inline constexpr auto testCameraVariable = "TARNWICK_TEST_CAMERA";
 
 /// The camera a voice connection publishes from: the system's through Qt Multimedia, or the test
 /// pattern when the environment asks for it.
-std::unique_ptr<VideoInput> makeCameraInput(const Translator& translator, Scheduler& scheduler, const Clock& clock);
+std::unique_ptr<VideoInput> makeCameraInput(const Translator& translator, Scheduler& scheduler,
+                                            const Clock& clock);
 
 } // namespace tarnwick::media

@@ -46,7 +46,8 @@ double formatCost(const CameraFormatOffer& offer, CaptureFormat wanted) {
 
 } // namespace
 
-std::optional<std::size_t> closestCameraFormat(std::span<const CameraFormatOffer> offers, CaptureFormat wanted) {
+std::optional<std::size_t> closestCameraFormat(std::span<const CameraFormatOffer> offers,
+                                               CaptureFormat wanted) {
     std::optional<std::size_t> best;
     double bestCost = 0;
     for (std::size_t i = 0; i < offers.size(); ++i) {
@@ -148,9 +149,9 @@ Result<void> QtCameraInput::start(const QString& deviceId, CaptureFormat format)
     if (m_camera->error() != QCamera::NoError) {
         const QString text = m_camera->errorString();
         stop();
-        return std::unexpected(cameraFailure(cameraFailureCode(text), m_translator,
-                                             QStringLiteral("camera '%1' failed to open: %2")
-                                                 .arg(QString::fromUtf8(device->id()), text)));
+        return std::unexpected(cameraFailure(
+            cameraFailureCode(text), m_translator,
+            QStringLiteral("camera '%1' failed to open: %2").arg(QString::fromUtf8(device->id()), text)));
     }
     const QCameraFormat used = m_camera->cameraFormat();
     logger().info(QStringLiteral("camera started"),

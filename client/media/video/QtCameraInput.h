@@ -29,7 +29,8 @@ struct CameraFormatOffer {
 /// The offer closest to `wanted`: the right rate and at least the wanted size count most (a larger
 /// picture is sent as it is; a smaller one, or a slower rate, loses detail or smoothness), then the
 /// least surplus of pixels. None for an empty list.
-std::optional<std::size_t> closestCameraFormat(std::span<const CameraFormatOffer> offers, CaptureFormat wanted);
+std::optional<std::size_t> closestCameraFormat(std::span<const CameraFormatOffer> offers,
+                                               CaptureFormat wanted);
 
 /// The camera code for a device's failure text: the system refusing access is CAMERA_DENIED,
 /// anything else (mostly another program holding the device) CAMERA_IN_USE.

@@ -137,7 +137,8 @@ void TestPatternInput::tick() {
         frame.unmap();
     }
     m_next = index + 1;
-    m_timer.start(m_scheduler, std::max(std::chrono::milliseconds(0), dueOf(m_next) - now), [this] { tick(); });
+    m_timer.start(m_scheduler, std::max(std::chrono::milliseconds(0), dueOf(m_next) - now),
+                  [this] { tick(); });
     // Last: a receiver may stop (or restart) the camera from the signal.
     emit this->frame(frame);
 }

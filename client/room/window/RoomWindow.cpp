@@ -87,10 +87,8 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         .alertOutput = &makeAudioAlertOutput,
         .salesRoom = roomVariant(m_roomId, context.settings()) == RoomVariant::Sales,
         .voiceApi = m_voiceApi,
-        .makeMedia =
-            [&translator = context.translator(), &scheduler = context.scheduler(), &clock = context.clock()] {
-                return makeLiveKitMedia(translator, scheduler, clock);
-            },
+        .makeMedia = [&translator = context.translator(), &scheduler = context.scheduler(),
+                      &clock = context.clock()] { return makeLiveKitMedia(translator, scheduler, clock); },
     });
     // A session already expired ends before the hub is asked for anything.
     if (m_state == State::In && m_store.isActive())
