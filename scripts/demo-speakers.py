@@ -203,11 +203,12 @@ class Speaker:
         if participant.identity != self.room.local_participant.identity:
             return
         sources = list(permission.can_publish_sources)
-        wanted = [source for source, used in ((rtc.TrackSource.SOURCE_MICROPHONE, self.microphone),
-                                              (rtc.TrackSource.SOURCE_CAMERA, self.camera)) if used]
-        if not permission.can_publish or (sources and any(source not in sources for source in wanted)):
-            log.info("%s: may no longer publish", self.label)
-            self.ended.set()
+        for source, used, what in ((rtc.TrackSource.SOURCE_MICROPHONE, self.microphone, "speak"),
+                                   (rtc.TrackSource.SOURCE_CAMERA, self.camera, "show a camera")):
+            if used and (not permission.can_publish or (sources and source not in sources)):
+                log.info("%s: may no longer %s", self.label, what)
+                self.ended.set()
+                return
 
     async def run(self) -> None:
         try:

@@ -138,13 +138,16 @@ Result<void> QtCameraInput::start(const QString& deviceId, CaptureFormat format)
     // The sink may be fed on a thread of the backend; the connection brings pictures here.
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, this,
             [this, generation](const QVideoFrame& frame) { deliver(generation, frame); });
-    connect(m_camera.get(), &QCamera::errorOccurred, this,
-            [this, generation](QCamera::Error, const QString& text) {
-                if (generation != m_generation || !m_running)
-                    return;
-                logger().warn(QStringLiteral("camera stopped"), QJsonObject{{QStringLiteral("error"), text}});
-                stop();
-            });
+    // Handled after the signal returns: stopping deletes the camera that sends it.
+    connect(
+        m_camera.get(), &QCamera::errorOccurred, this,
+        [this, generation](QCamera::Error, const QString& text) {
+            if (generation != m_generation || !m_running)
+                return;
+            logger().warn(QStringLiteral("camera stopped"), QJsonObject{{QStringLiteral("error"), text}});
+            stop();
+        },
+        Qt::QueuedConnection);
     m_camera->start();
     if (m_camera->error() != QCamera::NoError) {
         const QString text = m_camera->errorString();
@@ -166,21 +169,14 @@ Result<void> QtCameraInput::start(const QString& deviceId, CaptureFormat format)
 
 void QtCameraInput::stop() {
     ++m_generation;
-    if (m_camera)
-        m_camera->stop();
     m_running = false;
     m_pacer.reset();
-    // Torn down after the next turn of the event loop: stop() may run inside the camera's own
-    // error signal.
-    if (m_session) {
-        m_session->setVideoSink(nullptr);
-        m_session->setCamera(nullptr);
-        m_session.release()->deleteLater();
-    }
     if (m_camera)
-        m_camera.release()->deleteLater();
-    if (m_sink)
-        m_sink.release()->deleteLater();
+        m_camera->stop();
+    // The session refers to the other two, so it goes first.
+    m_session.reset();
+    m_camera.reset();
+    m_sink.reset();
 }
 
 void QtCameraInput::deliver(int generation, const QVideoFrame& frame) {
