@@ -164,12 +164,10 @@ void TestVideoInputs::pythonPublishersPaintTheSamePicture() {
     if (!tarnwick::test::SyntheticSpeakers::available())
         QSKIP("no Python environment for the speakers program");
     const QString program =
-        QStringLiteral("import importlib.util, sys\n"
-                       "spec = importlib.util.spec_from_file_location('speakers', sys.argv[1])\n"
-                       "module = importlib.util.module_from_spec(spec)\n"
-                       "spec.loader.exec_module(module)\n"
+        QStringLiteral("import runpy, sys\n"
+                       "picture = runpy.run_path(sys.argv[1], run_name='speakers')['TestPicture'](320, 180)\n"
                        "for index in (0, 37, 0xA5C3, 70000):\n"
-                       "    sys.stdout.buffer.write(module.TestPicture(320, 180).paint(index))\n");
+                       "    sys.stdout.buffer.write(picture.paint(index))\n");
     QProcess python;
     python.start(tarnwick::test::SyntheticSpeakers::python(),
                  {QStringLiteral("-c"), program, QStringLiteral(TARNWICK_SPEAKERS_SCRIPT_PATH)});
