@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Voices for the demo: joins LiveKit media rooms as scripted members and speaks.
+"""Voices (and a camera) for the demo: joins LiveKit media rooms as scripted members and speaks.
 
 Two ways to run it (with the Python from `source scripts/lib.sh; ensure_demo_speakers_venv`):
 
   demo-speakers.py --service http://127.0.0.1:5080
-      Follows the local service's scripted members who hold mic places (GET /_dev/voice/speakers):
-      joins as each of them with the token the service mints, speaks lines made by espeak-ng, and
-      leaves when the member loses the place or the room.
+      Follows the local service's scripted members who hold mic or camera places (GET
+      /_dev/voice/speakers): joins as each of them with the token the service mints, speaks lines
+      made by espeak-ng, shows the moving test picture as the camera of those with a camera place
+      (anyone may watch it), and leaves when the member loses the places or the room.
 
   demo-speakers.py --url ws://127.0.0.1:7880 --token T1 --token T2 ... [--tone]
   demo-speakers.py --url ws://... --api-key K --api-secret S --room R --count N [--tone]
       Synthetic speakers for measurements: each given token (or N minted ones) joins and speaks,
-      or plays a tone of its own pitch, until stopped.
+      or plays a tone of its own pitch, until stopped. With --camera each also shows the test
+      picture (640x360 at 20 fps unless --camera-size / --camera-fps say otherwise); with
+      --no-microphone it only shows it.
 """
 
 from __future__ import annotations
@@ -69,7 +72,44 @@ LINES = {
     ],
 }
 
+CAMERA_SIZE = (640, 360)
+CAMERA_FPS = 20
+
 log = logging.getLogger("demo-speakers")
+
+
+# --- the test picture ---------------------------------------------------------------------------
+
+
+class TestPicture:
+    """The client's test pattern (client/media/video/TestPattern.h), so that a receiver can read
+    the frame index back: eight colour bars over the top three quarters, a grey square moving right
+    8 px a frame, and the index's low 16 bits as white (1) or black (0) cells across the bottom
+    quarter, most significant first."""
+
+    BARS = np.array([(255, 255, 255), (255, 255, 0), (0, 255, 255), (0, 255, 0), (255, 0, 255), (255, 0, 0),
+                     (0, 0, 255), (0, 0, 0)], dtype=np.uint8)
+    BLOCK_STEP = 8
+    CODE_BITS = 16
+
+    def __init__(self, width: int, height: int) -> None:
+        self.width, self.height = width, height
+        self.bars_height = height * 3 // 4
+        self.side = max(1, height // 4)
+        self.block_top = (self.bars_height - self.side) // 2
+        self.travel = max(1, width - self.side)
+        x = np.arange(width)
+        self.base = np.full((height, width, 4), 255, dtype=np.uint8)
+        self.base[:self.bars_height, :, :3] = self.BARS[x * len(self.BARS) // width]
+        self.cell_bits = self.CODE_BITS - 1 - x * self.CODE_BITS // width
+
+    def paint(self, index: int) -> bytes:
+        picture = self.base.copy()
+        left = (index * self.BLOCK_STEP) % self.travel
+        picture[self.block_top:self.block_top + self.side, left:left + self.side, :3] = 128
+        lit = ((index >> self.cell_bits) & 1).astype(np.uint8) * 255
+        picture[self.bars_height:, :, :3] = lit[np.newaxis, :, np.newaxis]
+        return picture.tobytes()
 
 
 # --- sounds -------------------------------------------------------------------------------------
@@ -140,9 +180,12 @@ class Speaker:
     """One participant in one media room, speaking its clips with pauses until stopped."""
 
     def __init__(self, url: str, token: str, label: str, clips: list[np.ndarray], pause: tuple[float, float],
-                 seed: int) -> None:
+                 seed: int, microphone: bool = True, camera: bool = False,
+                 camera_size: tuple[int, int] = CAMERA_SIZE, camera_fps: int = CAMERA_FPS) -> None:
         self.url, self.token, self.label = url, token, label
         self.clips, self.pause = clips, pause
+        self.microphone, self.camera = microphone, camera
+        self.camera_size, self.camera_fps = camera_size, camera_fps
         self.random = np.random.default_rng(seed)
         self.room = rtc.Room()
         self.task: asyncio.Task | None = None
@@ -160,19 +203,36 @@ class Speaker:
         if participant.identity != self.room.local_participant.identity:
             return
         sources = list(permission.can_publish_sources)
-        if not permission.can_publish or (sources and rtc.TrackSource.SOURCE_MICROPHONE not in sources):
-            log.info("%s: may no longer speak", self.label)
-            self.ended.set()
+        for source, used, what in ((rtc.TrackSource.SOURCE_MICROPHONE, self.microphone, "speak"),
+                                   (rtc.TrackSource.SOURCE_CAMERA, self.camera, "show a camera")):
+            if used and (not permission.can_publish or (sources and source not in sources)):
+                log.info("%s: may no longer %s", self.label, what)
+                self.ended.set()
+                return
 
     async def run(self) -> None:
         try:
             await self.room.connect(self.url, self.token, rtc.RoomOptions(auto_subscribe=False))
-            source = rtc.AudioSource(SAMPLE_RATE, 1)
-            track = rtc.LocalAudioTrack.create_audio_track("microphone", source)
-            options = rtc.TrackPublishOptions(source=rtc.TrackSource.SOURCE_MICROPHONE)
-            await self.room.local_participant.publish_track(track, options)
-            log.info("%s: speaking", self.label)
-            await self._speak(source)
+            work = []
+            if self.camera:
+                # Nobody answers camera requests here: the service accepts them, and every
+                # subscriber may see the picture.
+                self.room.local_participant.set_track_subscription_permissions(allow_all_participants=True)
+                width, height = self.camera_size
+                picture_source = rtc.VideoSource(width, height)
+                picture = rtc.LocalVideoTrack.create_video_track("camera", picture_source)
+                options = rtc.TrackPublishOptions(source=rtc.TrackSource.SOURCE_CAMERA)
+                await self.room.local_participant.publish_track(picture, options)
+                log.info("%s: showing", self.label)
+                work.append(self._show(picture_source))
+            if self.microphone:
+                source = rtc.AudioSource(SAMPLE_RATE, 1)
+                track = rtc.LocalAudioTrack.create_audio_track("microphone", source)
+                options = rtc.TrackPublishOptions(source=rtc.TrackSource.SOURCE_MICROPHONE)
+                await self.room.local_participant.publish_track(track, options)
+                log.info("%s: speaking", self.label)
+                work.append(self._speak(source))
+            await asyncio.gather(*work)
         except asyncio.CancelledError:
             raise
         except Exception as error:  # one speaker's trouble must not stop the others
@@ -202,6 +262,19 @@ class Speaker:
                     ahead = start + sent / SAMPLE_RATE - time.monotonic()
                     if ahead > 0.3:
                         await asyncio.sleep(ahead - 0.2)
+
+    async def _show(self, source: rtc.VideoSource) -> None:
+        # Frame n is due n / fps seconds after the start; a late loop skips to the current one.
+        width, height = self.camera_size
+        painter = TestPicture(width, height)
+        start = time.monotonic()
+        index = 0
+        while not self.ended.is_set():
+            source.capture_frame(rtc.VideoFrame(width, height, rtc.VideoBufferType.RGBA, painter.paint(index)))
+            index = max(index + 1, int((time.monotonic() - start) * self.camera_fps))
+            ahead = start + index / self.camera_fps - time.monotonic()
+            if ahead > 0:
+                await asyncio.sleep(ahead)
 
     def start(self) -> None:
         self.task = asyncio.create_task(self.run())
@@ -238,8 +311,14 @@ async def follow_service(args: argparse.Namespace, stopping: asyncio.Event) -> N
             if listed is not None:
                 wanted = {s["identity"]: s for s in listed.get("speakers", []) if isinstance(s, dict)
                           and all(isinstance(s.get(k), str) for k in ("identity", "token", "name", "roomId"))}
+                for identity, s in wanted.items():
+                    # What the member may publish now; a change means joining anew with a new token.
+                    s["publishes"] = (s.get("microphone", True) is True, s.get("camera") is True)
+                    running = speakers.get(identity)
+                    if running and (running.microphone, running.camera) != s["publishes"]:
+                        await speakers.pop(identity).stop()
                 for identity in [i for i in speakers if i not in wanted]:
-                    log.info("%s: no longer holds a mic place", speakers[identity].label)
+                    log.info("%s: no longer holds a place", speakers[identity].label)
                     await speakers.pop(identity).stop()
                 for identity, s in wanted.items():
                     running = speakers.get(identity)
@@ -252,8 +331,9 @@ async def follow_service(args: argparse.Namespace, stopping: asyncio.Event) -> N
                     seed = int(hashlib.sha256(identity.encode()).hexdigest()[:8], 16)
                     clips = await loop.run_in_executor(None, speech.lines, s.get("language", "en"), seed)
                     label = f"{s['name']} in {s.get('roomTitle') or s['roomId']}"
+                    microphone, camera = s["publishes"]
                     speaker = Speaker(listed["url"], s["token"], label, clips,
-                                      (args.pause_min, args.pause_max), seed)
+                                      (args.pause_min, args.pause_max), seed, microphone, camera)
                     speakers[identity] = speaker
                     speaker.start()
             try:
@@ -272,11 +352,12 @@ def b64url(data: bytes) -> str:
     return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
 
 
-def mint(key: str, secret: str, room: str, identity: str, hours: float = 6) -> str:
+def mint(key: str, secret: str, room: str, identity: str, hours: float = 6,
+         sources: tuple[str, ...] = ("microphone",)) -> str:
     now = int(time.time())
     claims = {"iss": key, "sub": identity, "name": identity, "nbf": now - 10, "exp": now + int(hours * 3600),
               "video": {"room": room, "roomJoin": True, "canSubscribe": False, "canPublish": True,
-                        "canPublishData": False, "canPublishSources": ["microphone"]}}
+                        "canPublishData": False, "canPublishSources": list(sources)}}
     signing = b64url(json.dumps({"alg": "HS256", "typ": "JWT"}).encode()) + "." + b64url(json.dumps(claims).encode())
     signature = hmac.new(secret.encode(), signing.encode(), hashlib.sha256).digest()
     return signing + "." + b64url(signature)
@@ -295,18 +376,25 @@ async def synthetic(args: argparse.Namespace, stopping: asyncio.Event) -> None:
     if args.count:
         if not (args.api_key and args.api_secret and args.room):
             raise SystemExit("--count needs --api-key, --api-secret and --room")
-        tokens += [mint(args.api_key, args.api_secret, args.room, f"{args.identity_prefix}{i}")
+        sources = tuple(name for name, used in (("microphone", not args.no_microphone), ("camera", args.camera))
+                        if used)
+        tokens += [mint(args.api_key, args.api_secret, args.room, f"{args.identity_prefix}{i}", sources=sources)
                    for i in range(args.count)]
     if not tokens:
         raise SystemExit("give --token (repeatable) or --count with --api-key, --api-secret and --room")
-    speech = None if args.tone else Speech()
+    if args.no_microphone and not args.camera:
+        raise SystemExit("--no-microphone leaves nothing to publish without --camera")
+    speech = None if args.tone or args.no_microphone else Speech()
     speakers = []
     for i, token in enumerate(tokens):
-        if args.tone:
+        if args.no_microphone:
+            clips = []
+        elif args.tone:
             clips = [tone(220 + 40 * i, 2.0)]
         else:
             clips = speech.lines(args.language, i)
-        speakers.append(Speaker(args.url, token, identity_of(token), clips, (args.pause_min, args.pause_max), i))
+        speakers.append(Speaker(args.url, token, identity_of(token), clips, (args.pause_min, args.pause_max), i,
+                                not args.no_microphone, args.camera, args.camera_size, args.camera_fps))
     for s in speakers:
         s.start()
     await stopping.wait()
@@ -331,6 +419,11 @@ def main() -> None:
     parser.add_argument("--count", type=int, default=0, help="how many speakers to mint tokens for")
     parser.add_argument("--identity-prefix", default="speaker-", help="identities of minted speakers")
     parser.add_argument("--tone", action="store_true", help="tones instead of speech")
+    parser.add_argument("--camera", action="store_true", help="synthetic speakers also show the test picture")
+    parser.add_argument("--no-microphone", action="store_true", help="synthetic speakers only show the picture")
+    parser.add_argument("--camera-size", type=lambda text: tuple(int(v) for v in text.split("x")),
+                        default=CAMERA_SIZE, help="the picture's size, WxH (default 640x360)")
+    parser.add_argument("--camera-fps", type=int, default=CAMERA_FPS, help="pictures a second (default 20)")
     parser.add_argument("--language", default="en", choices=sorted(LINES), help="language of synthetic speech")
     parser.add_argument("--pause-min", type=float, default=1.5, help="shortest pause between lines, seconds")
     parser.add_argument("--pause-max", type=float, default=5.0, help="longest pause between lines, seconds")

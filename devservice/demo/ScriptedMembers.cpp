@@ -44,6 +44,8 @@ void ScriptedMembers::seatVoices(Room& room) {
             continue;
         m_voiced.insert(p.id);
         m_stage.voice.setSpeaker(room, p, true, false);
+        if (isCameraResident(p.name))
+            m_stage.voice.setCamera(room, p, true);
     }
 }
 

@@ -19,7 +19,7 @@ void addSpeakers(const ServiceCore& core, const Room& room, QJsonArray& out) {
     const QDateTime now = core.now();
     for (const Participant& p : room.participants) {
         const MediaPermission permission = mediaPermission(p, now);
-        if (!p.scripted || !permission.microphone)
+        if (!p.scripted || !permission.canPublish())
             continue;
         const MediaGrant grant{idText(room.id), idText(p.id),     p.name,
                                permission,      now.addSecs(-10), now.addSecs(kTokenSeconds)};
@@ -29,6 +29,8 @@ void addSpeakers(const ServiceCore& core, const Room& room, QJsonArray& out) {
                                {QStringLiteral("identity"), grant.identity},
                                {QStringLiteral("name"), p.name},
                                {QStringLiteral("language"), spokenLanguage(room.id)},
+                               {QStringLiteral("microphone"), permission.microphone},
+                               {QStringLiteral("camera"), permission.camera},
                                {QStringLiteral("token"), mediaAccessToken(*core.options.media, grant)},
                                {QStringLiteral("expiresAt"), isoTime(grant.expiresAt)}});
     }
@@ -41,6 +43,10 @@ bool isVoicedResident(const QString& name) {
                                     QStringLiteral("Mona"),    QStringLiteral("Emma"),
                                     QStringLiteral("Layla"),   QStringLiteral("المنسق")};
     return voiced.contains(name);
+}
+
+bool isCameraResident(const QString& name) {
+    return name == QLatin1String("Emma");
 }
 
 QString spokenLanguage(const QUuid& roomId) {

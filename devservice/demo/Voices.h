@@ -17,12 +17,17 @@ namespace tarnwick::devservice::demo {
 /// someone speaks in the busy rooms; the demo speakers program gives them voices.
 bool isVoicedResident(const QString& name);
 
+/// The resident who also holds a camera place from the start, for the demo speakers program to
+/// show a picture for.
+bool isCameraResident(const QString& name);
+
 /// The language the demo's speakers use in a room: "ar" or "en".
 QString spokenLanguage(const QUuid& roomId);
 
-/// What the demo speakers program needs to speak for the scripted members who may talk now, in
-/// one room or in all: { url, speakers: [{ roomId, roomName, roomTitle, identity, name, language,
-/// token, expiresAt }] }. Their tokens are minted like a client's.
+/// What the demo speakers program needs to speak (and show a camera) for the scripted members who
+/// may publish now, in one room or in all: { url, speakers: [{ roomId, roomName, roomTitle,
+/// identity, name, language, microphone, camera, token, expiresAt }] }. Their tokens are minted
+/// like a client's.
 QJsonObject scriptedSpeakers(const ServiceCore& core, std::optional<QUuid> roomId);
 
 } // namespace tarnwick::devservice::demo

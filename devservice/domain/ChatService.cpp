@@ -121,13 +121,23 @@ Result<void> ChatService::cameraSignal(Room& room, const Participant& sender, co
                                      QStringLiteral("KICK")};
     if (!actions.contains(action))
         return fail(QStringLiteral("VALIDATION_FAILED"));
-    if (!room.participant(toId) || toId == sender.id)
+    const Participant* recipient = room.participant(toId);
+    if (!recipient || toId == sender.id)
         return fail(QStringLiteral("RECIPIENT_NOT_IN_ROOM"));
-    m_core.events.send({toId}, QStringLiteral("CameraViewSignal"),
-                       QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
-                                   {QStringLiteral("fromId"), idText(sender.id)},
-                                   {QStringLiteral("fromName"), sender.name},
-                                   {QStringLiteral("action"), action}});
+    const auto signal = [&room](const Participant& from, const QString& what) {
+        return QJsonObject{{QStringLiteral("roomId"), idText(room.id)},
+                           {QStringLiteral("fromId"), idText(from.id)},
+                           {QStringLiteral("fromName"), from.name},
+                           {QStringLiteral("action"), what}};
+    };
+    m_core.events.send({toId}, QStringLiteral("CameraViewSignal"), signal(sender, action));
+    // A scripted member has no client to answer for it: it lets anyone watch a camera it has on
+    // (its media permissions allow every subscriber), as a client whose policy accepts all would.
+    if (recipient->scripted && action == QLatin1String("REQUEST")) {
+        m_core.events.send(
+            {sender.id}, QStringLiteral("CameraViewSignal"),
+            signal(*recipient, recipient->cameraOn ? QStringLiteral("ACCEPT") : QStringLiteral("REJECT")));
+    }
     return {};
 }
 

@@ -47,6 +47,8 @@ public:
     /// Gives or takes a mic place and tells the room. `byStaff`: staff (or the hand queue they
     /// keep) decided it, so the holder also hears MicGranted or MicRevoked.
     void setSpeaker(Room& room, Participant& participant, bool speaker, bool byStaff);
+    /// Gives or takes a camera place (the demo's members hold theirs without asking).
+    void setCamera(const Room& room, Participant& participant, bool on);
 
 private:
     ServiceCore& m_core;
@@ -56,7 +58,6 @@ private:
     int cameras(const Room& room) const;
     Result<Participant*> staffTarget(const Caller& caller, const QUuid& targetId, bool needRank) const;
     void speakersChanged(const Room& room);
-    void setCamera(const Room& room, Participant& participant, bool on);
     void sendPermission(const Room& room, const Participant& participant);
 };
 

@@ -194,6 +194,83 @@ private slots:
         }));
     }
 
+    void demoCameraIsWatchableByAnyone() {
+        tarnwick::test::TestHttpServer media;
+        media.answer(QStringLiteral("POST /twirp/livekit.RoomService/UpdateParticipant"),
+                     tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        media.answer(QStringLiteral("POST /twirp/livekit.RoomService/RemoveParticipant"),
+                     tarnwick::test::ScriptedReply::json(404, QJsonObject{{"code", "not_found"}}));
+        QUrl mediaUrl = media.baseUrl();
+        mediaUrl.setScheme(QStringLiteral("ws"));
+        DevServiceOptions options = scripted(7);
+        options.service.media = MediaServer{mediaUrl.toString(), QStringLiteral("key"),
+                                            QStringLiteral("secret-0123456789abcdef0123456789")};
+        ServiceFixture f(options);
+        const Room& english = *f.service.core().directory.room(demo::rooms::english);
+        const auto emma = std::ranges::find_if(english.participants, [](const Participant& p) {
+            return p.scripted && p.name == QLatin1String("Emma");
+        });
+        QVERIFY(emma != english.participants.end());
+        QVERIFY(emma->cameraOn && emma->speaker);
+        const QUuid emmaId = emma->id; // the list changes as people join
+        // Her token lets the speakers program publish both.
+        const QJsonArray listed =
+            f.request("GET", QStringLiteral("/_dev/voice/speakers?roomId=") + idText(english.id))
+                .json()
+                .toObject()
+                .value("speakers")
+                .toArray();
+        QCOMPARE(listed.size(), 1);
+        const QJsonObject speaker = listed.first().toObject();
+        QCOMPARE(speaker.value("identity").toString(), idText(emmaId));
+        QCOMPARE(speaker.value("camera").toBool(), true);
+        QCOMPARE(speaker.value("microphone").toBool(), true);
+        QCOMPARE(
+            claimsOf(speaker.value("token").toString()).value("video").toObject().value("canPublishSources"),
+            QJsonValue(QJsonArray{QStringLiteral("microphone"), QStringLiteral("camera")}));
+        // Only she has a camera in the demo's rooms.
+        int cameras = 0;
+        for (const auto& room : f.service.core().directory.rooms())
+            cameras += int(
+                std::ranges::count_if(room->participants, [](const Participant& p) { return p.cameraOn; }));
+        QCOMPARE(cameras, 1);
+
+        // A scripted member answers a request itself: yes with a camera on, no without; other
+        // signals get no answer.
+        const QUuid quietId = QUuid::createUuid();
+        QCOMPARE(f.request("POST", QStringLiteral("/_dev/rooms/people?roomId=") + idText(english.id),
+                           QJsonDocument(QJsonObject{{"id", idText(quietId)},
+                                                     {"name", "Quiet"},
+                                                     {"mode", "GUEST"},
+                                                     {"rank", QJsonValue()}})
+                               .toJson())
+                     .status,
+                 200);
+        HubSocket watcher(f);
+        QVERIFY(watcher.start(ServiceFixture::tokenOf(f.joinGuest(QStringLiteral("Watcher"), english.id))));
+        const auto ask = [&](const QString& id, const QUuid& to, const QString& action) {
+            watcher.invoke(id, QStringLiteral("SendCameraViewSignal"),
+                           QJsonArray{QJsonObject{{"toId", idText(to)}, {"action", action}}});
+        };
+        const auto answered = [&](const QUuid& from, const QString& name, const QString& action) {
+            const auto event = watcher.nextEvent(QStringLiteral("CameraViewSignal"));
+            QVERIFY(event.has_value());
+            QCOMPARE(event->value("roomId").toString(), idText(english.id));
+            QCOMPARE(event->value("fromId").toString(), idText(from));
+            QCOMPARE(event->value("fromName").toString(), name);
+            QCOMPARE(event->value("action").toString(), action);
+        };
+        ask(QStringLiteral("1"), emmaId, QStringLiteral("REQUEST"));
+        answered(emmaId, QStringLiteral("Emma"), QStringLiteral("ACCEPT"));
+        // STOP and a repeated REQUEST: only the request is answered (the next answer is the one
+        // to the request that follows, not one to the STOP).
+        ask(QStringLiteral("2"), emmaId, QStringLiteral("STOP"));
+        ask(QStringLiteral("3"), quietId, QStringLiteral("REQUEST"));
+        answered(quietId, QStringLiteral("Quiet"), QStringLiteral("REJECT"));
+        ask(QStringLiteral("4"), emmaId, QStringLiteral("REQUEST"));
+        answered(emmaId, QStringLiteral("Emma"), QStringLiteral("ACCEPT"));
+    }
+
     void withoutVoiceNobodyHoldsAPlace() {
         ServiceFixture f(scripted(7));
         QVERIFY(namesOfSpeakers(*f.service.core().directory.room(demo::rooms::riyadh)).isEmpty());

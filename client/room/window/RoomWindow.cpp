@@ -8,6 +8,7 @@
 #include "media/audio/QtAudioInput.h"
 #include "media/audio/QtAudioOutput.h"
 #include "media/livekit/LiveKitMediaClient.h"
+#include "media/video/CameraInputs.h"
 #include "room/records/RoomVariant.h"
 #include "room/session/LeaveRoom.h"
 #include "room/timeline/ChatLineItem.h"
@@ -17,14 +18,17 @@
 namespace tarnwick {
 namespace {
 
-// One connection's engine with the window's microphone and speakers. The devices are the engine's
-// children, so they outlive its own teardown.
-std::unique_ptr<media::MediaClient> makeLiveKitMedia(const Translator& translator) {
+// One connection's engine with the window's microphone, speakers and camera. The devices are the
+// engine's children, so they outlive its own teardown.
+std::unique_ptr<media::MediaClient> makeLiveKitMedia(const Translator& translator, Scheduler& scheduler,
+                                                     const Clock& clock) {
     auto input = std::make_unique<media::QtAudioInput>(translator);
     auto output = std::make_unique<media::QtAudioOutput>(translator);
-    auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output);
+    auto camera = media::makeCameraInput(translator, scheduler, clock);
+    auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output, camera.get());
     input.release()->setParent(engine.get());
     output.release()->setParent(engine.get());
+    camera.release()->setParent(engine.get());
     return engine;
 }
 
@@ -83,7 +87,8 @@ RoomWindow::RoomWindow(WindowContext& context, QObject* parent)
         .alertOutput = &makeAudioAlertOutput,
         .salesRoom = roomVariant(m_roomId, context.settings()) == RoomVariant::Sales,
         .voiceApi = m_voiceApi,
-        .makeMedia = [&translator = context.translator()] { return makeLiveKitMedia(translator); },
+        .makeMedia = [&translator = context.translator(), &scheduler = context.scheduler(),
+                      &clock = context.clock()] { return makeLiveKitMedia(translator, scheduler, clock); },
     });
     // A session already expired ends before the hub is asked for anything.
     if (m_state == State::In && m_store.isActive())
