@@ -455,6 +455,8 @@ void LiveKitMediaClient::onRoomEvent(const FfiClient::Event& event) {
         if (m_mic && text(roomEvent.local_track_republished().previous_sid()) == m_mic->sid) {
             m_mic->sid = text(roomEvent.local_track_republished().info().sid());
             m_mic->publication = FfiHandle(roomEvent.local_track_republished().publication_handle());
+            // Track permissions name it by its sid.
+            emit localTrackPublished(TrackSource::Microphone);
         } else if (m_camera && text(roomEvent.local_track_republished().previous_sid()) == m_camera->sid) {
             showVideo(m_camera->sid, QVideoFrame());
             m_camera->sid = text(roomEvent.local_track_republished().info().sid());
@@ -1080,6 +1082,7 @@ void LiveKitMediaClient::attachVideo(const QString& trackSid, QVideoSink* sink) 
     if (!sink || trackSid.isEmpty())
         return;
     auto& sinks = m_videoSinks[trackSid];
+    sinks.removeAll(QPointer<QVideoSink>());
     if (!sinks.contains(sink))
         sinks.append(sink);
 }

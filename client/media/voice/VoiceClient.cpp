@@ -331,6 +331,7 @@ void VoiceClient::attachVideo(const QString& participantId, QVideoSink* sink) {
             break;
         }
     auto& sinks = m_displays[participantId];
+    sinks.removeAll(QPointer<QVideoSink>()); // elements destroyed without being detached
     if (sinks.contains(sink))
         return;
     sinks.append(sink);
