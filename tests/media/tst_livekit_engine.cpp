@@ -101,6 +101,31 @@ private slots:
         QTEST(permissions.canUseCamera, "canUseCamera");
     }
 
+    // The engine's words for failed publishes, as it writes them.
+    void negotiationFailuresAreToldApart_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("negotiation");
+        QTest::newRow("publisher never connected")
+            << QStringLiteral("engine: connection error: could not establish publisher connection: timeout")
+            << true;
+        QTest::newRow("negotiation failed")
+            << QStringLiteral("failed to negotiate the publisher: closed") << true;
+        QTest::newRow("no answer to the track")
+            << QStringLiteral(
+                   "internal error: track publication timed out, no response received from the server")
+            << true;
+        QTest::newRow("connection closed under it")
+            << QStringLiteral("peer connection is closed, cannot create offer") << true;
+        QTest::newRow("published twice")
+            << QStringLiteral("internal error: track already published") << false;
+        QTest::newRow("no such track") << QStringLiteral("track not found") << false;
+        QTest::newRow("nothing said") << QString() << false;
+    }
+    void negotiationFailuresAreToldApart() {
+        QFETCH(QString, said);
+        QTEST(tarnwick::media::livekit::isNegotiationFailure(said), "negotiation");
+    }
+
     void missingEngineIsAnErrorNotACrash() {
         QTemporaryFile notALibrary;
         QVERIFY(notALibrary.open());

@@ -69,16 +69,6 @@ void unpublishLater(FfiClient* ffi, std::uint64_t participant, const QString& si
         ffi->forgetCallback(asyncId);
 }
 
-// The engine's words for a publish whose connection could not be negotiated (its publisher
-// connection not coming up, or the server not answering the new track in time).
-bool negotiationFailed(const QString& engineText) {
-    static const QStringList signs{QStringLiteral("negotiat"), QStringLiteral("publisher connection"),
-                                   QStringLiteral("pc_connection"), QStringLiteral("peer connection"),
-                                   QStringLiteral("timed out")};
-    return std::any_of(signs.begin(), signs.end(),
-                       [&](const QString& sign) { return engineText.contains(sign, Qt::CaseInsensitive); });
-}
-
 // Maps the engine's layout of a mapped frame onto its buffer description; false for a layout the
 // engine does not take as it is.
 bool describeFrame(const QVideoFrame& frame, proto::VideoBufferInfo& buffer) {
@@ -137,7 +127,7 @@ QString text(const std::string& value) {
 // attempt, so it is told apart).
 AppError publishFailure(const QString& message, const std::string& engineError) {
     const QString said = text(engineError);
-    const bool negotiation = negotiationFailed(said);
+    const bool negotiation = isNegotiationFailure(said);
     AppError error = failure(negotiation ? ErrorKind::Network : ErrorKind::Server, message,
                              negotiation ? QString::fromLatin1(mediaNegotiationFailed)
                                          : QStringLiteral("MEDIA_PUBLISH_FAILED"),
