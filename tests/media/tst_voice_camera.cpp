@@ -52,19 +52,20 @@ QStringList describe(const ScriptedMediaClient::PermissionCall& call) {
 }
 
 // How the camera was asked for: "h360@device" with the capture options, "none" without.
-QStringList describe(const QList<ScriptedMediaClient::CameraCall>& calls) {
+QStringList describe(const ScriptedMediaClient& media) {
     QStringList out;
-    for (const auto& call : calls) {
-        if (!call.on)
+    for (qsizetype i = 0; i < media.cameraCalls.size(); ++i) {
+        const auto& capture = media.cameraCaptures.at(i);
+        if (!media.cameraCalls.at(i))
             out << QStringLiteral("off");
-        else if (!call.capture)
+        else if (!capture)
             out << QStringLiteral("none");
         else
             out << QStringLiteral("%1x%2@%3fps@%4")
-                       .arg(call.capture->format.resolution.width())
-                       .arg(call.capture->format.resolution.height())
-                       .arg(call.capture->format.frameRate)
-                       .arg(call.capture->deviceId);
+                       .arg(capture->format.resolution.width())
+                       .arg(capture->format.resolution.height())
+                       .arg(capture->format.frameRate)
+                       .arg(capture->deviceId);
     }
     return out;
 }
@@ -76,6 +77,7 @@ struct Fixture {
     VoiceClient client{std::unique_ptr<MediaClient>(media), &clock};
 
     void connect(bool canUseCamera = true) {
+        media->cameraAnswer = Result<void>{};
         media->permissions = MediaPermissions{.canSpeak = true, .canUseCamera = canUseCamera};
         std::optional<Result<void>> done;
         QCoro::connect(client.connect(QStringLiteral("ws://x"), QStringLiteral("t"), true, canUseCamera),
@@ -92,7 +94,7 @@ struct Fixture {
         return outcome;
     }
 
-    QList<ScriptedMediaClient::Attachment> shown() const { return media->attachments; }
+    QList<ScriptedMediaClient::Attachment> shown() const { return media->attached; }
 };
 
 } // namespace
@@ -270,7 +272,7 @@ private slots:
             f.clock.advance(1ms);
         }
         QVERIFY(outcome->has_value());
-        QCOMPARE(describe(f.media->cameraCalls), calls);
+        QCOMPARE(describe(*f.media), calls);
         QCOMPARE(f.client.snapshot().cameraOn, code.isEmpty());
         QCOMPARE(f.client.snapshot().cameraOwnerIds.contains(QStringLiteral("me")), code.isEmpty());
         if (code.isEmpty()) {
@@ -409,8 +411,8 @@ private slots:
                            camera(QStringLiteral("b"), QStringLiteral("TR_bc"), true)};
         f.connect();
         f.client.setVideoQuality(QStringLiteral("a"), VideoQuality::Low);
-        QCOMPARE(f.media->qualities, (QList<ScriptedMediaClient::QualityCall>{
-                                         {QStringLiteral("a"), QStringLiteral("TR_ac"), VideoQuality::Low}}));
+        QCOMPARE(f.media->qualities,
+                 (QHash<QString, VideoQuality>{{QStringLiteral("a"), VideoQuality::Low}}));
     }
 };
 

@@ -4,9 +4,10 @@
 #include "foundation/async/Deferred.h"
 #include "media/engine/MediaClient.h"
 
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QPair>
+#include <QStringList>
 
 namespace tarnwick::test {
 
@@ -20,21 +21,11 @@ public:
         bool subscribed = false;
         friend bool operator==(const Subscription&, const Subscription&) = default;
     };
-    struct CameraCall {
-        bool on = false;
-        std::optional<media::CameraCapture> capture;
-    };
     struct PermissionCall {
         bool allParticipants = false;
         QList<media::TrackPermission> permissions;
     };
-    struct QualityCall {
-        QString participantId;
-        QString trackSid;
-        media::VideoQuality quality = media::VideoQuality::High;
-        friend bool operator==(const QualityCall&, const QualityCall&) = default;
-    };
-    /// A video track shown in a display element.
+    /// A video track (by sid) shown in a display element.
     using Attachment = QPair<QString, QVideoSink*>;
 
     Deferred<void> connecting;
@@ -54,18 +45,23 @@ public:
     QList<media::RemoteTrack> tracks;
     /// Publishing answers at once with this outcome instead of waiting, when set.
     std::optional<Result<void>> micAnswer;
-    /// Camera calls in order; enabling takes its outcome from `cameraAnswers` in turn (none
-    /// left: it succeeds) and, succeeding, publishes the camera as `cameraSid`.
-    QList<CameraCall> cameraCalls;
+    // The camera, as the microphone; enabling first takes its outcome from `cameraAnswers` in
+    // turn, then from `cameraAnswer`, else it waits. Published, it is `cameraSid`.
+    QList<Deferred<void>> cameraRequests;
+    QList<bool> cameraCalls;
+    QList<QString> cameraDevices;
+    QList<std::optional<media::CameraCapture>> cameraCaptures;
+    std::optional<Result<void>> cameraAnswer;
     QList<Result<void>> cameraAnswers;
     QString cameraSid = QStringLiteral("TR_camera");
     QString micSid = QStringLiteral("TR_mic");
     QString identity = QStringLiteral("me");
     QStringList participants;
     QList<PermissionCall> permissionCalls;
-    QList<QualityCall> qualities;
+    /// The last quality asked for per participant.
+    QHash<QString, media::VideoQuality> qualities;
     /// What is attached now, in order of attaching.
-    QList<Attachment> attachments;
+    QList<Attachment> attached;
 
     AsyncResult<void> connectTo(QString, QString, media::RoomOptions options) override {
         lastOptions = options;
@@ -88,15 +84,21 @@ public:
         return done.result();
     }
     AsyncResult<void> setCameraEnabled(bool on, std::optional<media::CameraCapture> capture) override {
-        cameraCalls.append({on, capture});
+        cameraCalls.append(on);
+        cameraDevices.append(capture ? capture->deviceId : QString());
+        cameraCaptures.append(capture);
         Deferred<void> done;
-        Result<void> outcome;
-        if (on && !cameraAnswers.isEmpty())
-            outcome = cameraAnswers.takeFirst();
+        cameraRequests.append(done);
         const bool was = camEnabled;
-        if (outcome)
-            camEnabled = on;
-        done.settle(outcome);
+        if (!on) {
+            camEnabled = false;
+            done.settle({});
+        } else if (!cameraAnswers.isEmpty() || cameraAnswer) {
+            const Result<void> outcome = cameraAnswers.isEmpty() ? *cameraAnswer : cameraAnswers.takeFirst();
+            if (outcome)
+                camEnabled = true;
+            done.settle(outcome);
+        }
         if (camEnabled != was) {
             if (camEnabled)
                 emit localTrackPublished(media::TrackSource::Camera);
@@ -138,22 +140,67 @@ public:
     void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) override {
         subscriptions.append({participantId, trackSid, subscribed});
     }
-    void setVideoQuality(const QString& participantId, const QString& trackSid,
-                         media::VideoQuality quality) override {
-        qualities.append({participantId, trackSid, quality});
+    void setVideoQuality(const QString& participantId, const QString&, media::VideoQuality quality) override {
+        qualities[participantId] = quality;
     }
     void setTrackSubscriptionPermissions(bool all, const QList<media::TrackPermission>& list) override {
         permissionCalls.append({all, list});
     }
     std::optional<media::MediaPermissions> localPermissions() const override { return permissions; }
     void attachVideo(const QString& trackSid, QVideoSink* sink) override {
-        attachments.append({trackSid, sink});
+        attached.append({trackSid, sink});
     }
     void detachVideo(const QString& trackSid, QVideoSink* sink) override {
-        attachments.removeOne(Attachment{trackSid, sink});
+        attached.removeAll(Attachment(trackSid, sink));
     }
 
-    /// The remote track changes as the server reports it.
+    /// The server changed the local participant's permissions.
+    void grant(bool canSpeak, bool canUseCamera = false) {
+        permissions = media::MediaPermissions{canSpeak, canUseCamera};
+        emit localPermissionsChanged();
+    }
+    /// The pending publish succeeds and the track is out.
+    void publishSucceeds() {
+        micEnabled = true;
+        micRequests.last().settle({});
+        emit localTrackPublished(media::TrackSource::Microphone);
+    }
+
+    /// The pending camera publish succeeds.
+    void cameraSucceeds() {
+        camEnabled = true;
+        cameraRequests.last().settle({});
+        emit localTrackPublished(media::TrackSource::Camera);
+    }
+    /// Another participant turns a camera on.
+    void addCamera(const QString& participantId) {
+        const media::RemoteTrack track{participantId, QStringLiteral("TR_cam_") + participantId,
+                                       media::TrackSource::Camera, false, false};
+        tracks.append(track);
+        emit trackPublished(track);
+    }
+    /// The camera arrives after a subscription; false: it goes.
+    void receiveCamera(const QString& participantId, bool received = true) {
+        for (media::RemoteTrack& track : tracks) {
+            if (track.participantId == participantId && track.source == media::TrackSource::Camera) {
+                track.subscribed = received;
+                if (received)
+                    emit trackSubscribed(track);
+                else
+                    emit trackUnsubscribed(track);
+            }
+        }
+    }
+    void removeCamera(const QString& participantId) {
+        for (qsizetype i = tracks.size() - 1; i >= 0; --i) {
+            if (tracks[i].participantId == participantId && tracks[i].source == media::TrackSource::Camera) {
+                const media::RemoteTrack track = tracks.takeAt(i);
+                emit trackUnpublished(track);
+            }
+        }
+    }
+
+    /// A remote track's subscription changes as the server reports it.
     void subscribeTrack(const QString& participantId, const QString& trackSid, bool subscribed) {
         for (media::RemoteTrack& track : tracks) {
             if (track.participantId != participantId || track.trackSid != trackSid)
@@ -181,18 +228,6 @@ public:
     void join(const QString& participantId) {
         participants.append(participantId);
         emit participantConnected(participantId);
-    }
-
-    /// The server changed the local participant's permissions.
-    void grant(bool canSpeak, bool canUseCamera = false) {
-        permissions = media::MediaPermissions{canSpeak, canUseCamera};
-        emit localPermissionsChanged();
-    }
-    /// The pending publish succeeds and the track is out.
-    void publishSucceeds() {
-        micEnabled = true;
-        micRequests.last().settle({});
-        emit localTrackPublished(media::TrackSource::Microphone);
     }
 
     media::RoomOptions lastOptions;
