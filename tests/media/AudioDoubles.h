@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -114,26 +115,48 @@ private:
     bool m_running = false;
 };
 
-/// A camera that films one colour, at the asked size and rate.
+/// A camera that films one colour, at the asked size and rate, in one of the layouts cameras
+/// deliver (packed RGBA or BGRA, or planar YUV 4:2:0).
 class GeneratedCamera final : public VideoInput {
 public:
-    explicit GeneratedCamera(QColor colour)
-        : m_colour(colour) {
+    explicit GeneratedCamera(QColor colour,
+                             QVideoFrameFormat::PixelFormat layout = QVideoFrameFormat::Format_RGBA8888)
+        : m_colour(colour)
+        , m_layout(layout) {
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { emit frame(m_frame); });
     }
 
     Result<void> start(const QString& deviceId, CaptureFormat format) override {
         m_device = deviceId;
-        m_frame = QVideoFrame(QVideoFrameFormat(format.resolution, QVideoFrameFormat::Format_RGBA8888));
+        m_frame = QVideoFrame(QVideoFrameFormat(format.resolution, m_layout));
         if (!m_frame.map(QVideoFrame::WriteOnly))
             return std::unexpected(AppError::make(ErrorKind::Native, QStringLiteral("no picture")));
-        for (int y = 0; y < format.resolution.height(); ++y) {
-            auto* line = m_frame.bits(0) + y * m_frame.bytesPerLine(0);
-            for (int x = 0; x < format.resolution.width(); ++x) {
-                line[4 * x] = static_cast<uchar>(m_colour.red());
-                line[4 * x + 1] = static_cast<uchar>(m_colour.green());
-                line[4 * x + 2] = static_cast<uchar>(m_colour.blue());
-                line[4 * x + 3] = 255;
+        const int width = format.resolution.width();
+        const int height = format.resolution.height();
+        if (m_layout == QVideoFrameFormat::Format_YUV420P) {
+            // BT.601, limited range: what the engine converts back with.
+            const double r = m_colour.redF(), g = m_colour.greenF(), b = m_colour.blueF();
+            const auto y = static_cast<uchar>(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b));
+            const auto u = static_cast<uchar>(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b));
+            const auto v = static_cast<uchar>(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b));
+            const uchar values[3] = {y, u, v};
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? height : (height + 1) / 2;
+                std::memset(m_frame.bits(plane), values[plane],
+                            static_cast<std::size_t>(m_frame.bytesPerLine(plane)) * rows);
+            }
+        } else {
+            const bool bgra = m_layout == QVideoFrameFormat::Format_BGRA8888;
+            const int red = bgra ? 2 : 0;
+            const int blue = bgra ? 0 : 2;
+            for (int y = 0; y < height; ++y) {
+                auto* line = m_frame.bits(0) + y * m_frame.bytesPerLine(0);
+                for (int x = 0; x < width; ++x) {
+                    line[4 * x + red] = static_cast<uchar>(m_colour.red());
+                    line[4 * x + 1] = static_cast<uchar>(m_colour.green());
+                    line[4 * x + blue] = static_cast<uchar>(m_colour.blue());
+                    line[4 * x + 3] = 255;
+                }
             }
         }
         m_frame.unmap();
@@ -142,9 +165,11 @@ public:
     }
     void stop() override { m_timer.stop(); }
     bool running() const override { return m_timer.isActive(); }
+    QString device() const { return m_device; }
 
 private:
     QColor m_colour;
+    QVideoFrameFormat::PixelFormat m_layout;
     QString m_device;
     QVideoFrame m_frame;
     QTimer m_timer;

@@ -4,6 +4,7 @@
 #include "media/livekit/FfiLibrary.h"
 #include "media/livekit/LiveKitMediaClient.h"
 #include "media/livekit/LiveKitRecords.h"
+#include "media/voice/VoiceClient.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -29,10 +30,21 @@ constexpr double kTone = 440.0;
 const QColor kFilmed(200, 40, 120);
 
 struct Peer {
+    explicit Peer(QVideoFrameFormat::PixelFormat layout = QVideoFrameFormat::Format_RGBA8888)
+        : camera(kFilmed, layout) {}
+    ToneInput input{kTone};
+    CollectingOutput output;
+    GeneratedCamera camera;
+    tarnwick::media::livekit::LiveKitMediaClient client{input, output, &camera};
+};
+
+// The same behind a voice client, as the room uses it.
+struct VoicePeer {
     ToneInput input{kTone};
     CollectingOutput output;
     GeneratedCamera camera{kFilmed};
-    tarnwick::media::livekit::LiveKitMediaClient client{input, output, &camera};
+    tarnwick::media::VoiceClient client{
+        std::make_unique<tarnwick::media::livekit::LiveKitMediaClient>(input, output, &camera)};
 };
 
 Result<void> connectPeer(Peer& peer, const tarnwick::test::LiveKitServer& server,
@@ -87,6 +99,31 @@ private slots:
         const MediaPermissions permissions = tarnwick::media::livekit::permissionsFrom(info);
         QTEST(permissions.canSpeak, "canSpeak");
         QTEST(permissions.canUseCamera, "canUseCamera");
+    }
+
+    // The engine's words for failed publishes, as it writes them.
+    void negotiationFailuresAreToldApart_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("negotiation");
+        QTest::newRow("publisher never connected")
+            << QStringLiteral("engine: connection error: could not establish publisher connection: timeout")
+            << true;
+        QTest::newRow("negotiation failed")
+            << QStringLiteral("failed to negotiate the publisher: closed") << true;
+        QTest::newRow("no answer to the track")
+            << QStringLiteral(
+                   "internal error: track publication timed out, no response received from the server")
+            << true;
+        QTest::newRow("connection closed under it")
+            << QStringLiteral("peer connection is closed, cannot create offer") << true;
+        QTest::newRow("published twice")
+            << QStringLiteral("internal error: track already published") << false;
+        QTest::newRow("no such track") << QStringLiteral("track not found") << false;
+        QTest::newRow("nothing said") << QString() << false;
+    }
+    void negotiationFailuresAreToldApart() {
+        QFETCH(QString, said);
+        QTEST(tarnwick::media::livekit::isNegotiationFailure(said), "negotiation");
     }
 
     void missingEngineIsAnErrorNotACrash() {
@@ -215,7 +252,10 @@ private slots:
                     [listener](const RemoteTrack& track) {
                         listener->client.setSubscribed(track.participantId, track.trackSid, true);
                     });
-        a.client.setTrackSubscriptionPermissions(false, {QStringLiteral("allowed")});
+        a.client.setTrackSubscriptionPermissions(false,
+                                                 {TrackPermission{.participantId = QStringLiteral("allowed"),
+                                                                  .allowAll = true,
+                                                                  .allowedTrackSids = {}}});
         QVERIFY(setMicrophone(a, true));
 
         QTRY_VERIFY_WITH_TIMEOUT(allowed.output.sampleCount(QStringLiteral("a")) >= AudioFormat::sampleRate,
@@ -229,32 +269,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(other.output.sampleCount(QStringLiteral("a")) > 0, kMediaWaitMs);
     }
 
-    // A films a colour; B, watching, sees it; A sees its own picture.
+    // A films a colour; B, watching, sees it; A sees its own picture. Each layout a camera may
+    // deliver reaches the engine as it is.
+    void cameraReachesAWatcher_data() {
+        QTest::addColumn<QVideoFrameFormat::PixelFormat>("layout");
+        QTest::newRow("RGBA") << QVideoFrameFormat::Format_RGBA8888;
+        QTest::newRow("BGRA") << QVideoFrameFormat::Format_BGRA8888;
+        QTest::newRow("YUV 4:2:0") << QVideoFrameFormat::Format_YUV420P;
+    }
     void cameraReachesAWatcher() {
+        QFETCH(QVideoFrameFormat::PixelFormat, layout);
         TARNWICK_START_LIVEKIT_SERVER(server, access);
-        Peer a;
+        Peer a(layout);
         Peer b;
         QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), false, true));
         QVERIFY(connectPeer(b, server, access, QStringLiteral("b"), false));
-        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
-            b.client.setSubscribed(track.participantId, track.trackSid, true);
-        });
         QVideoSink watched;
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b, &watched](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+            b.client.attachVideo(track.trackSid, &watched);
+        });
         QVideoSink own;
-        b.client.attachVideo(QStringLiteral("a"), &watched);
-        a.client.attachVideo(QStringLiteral("a"), &own);
         QSignalSpy pictures(&watched, &QVideoSink::videoFrameChanged);
         QSignalSpy ownPictures(&own, &QVideoSink::videoFrameChanged);
         QSignalSpy localPublished(&a.client, &MediaClient::localTrackPublished);
 
-        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        QVERIFY(a.client.localTrackSid(TrackSource::Camera).isEmpty());
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(
+            true, CameraCapture{.deviceId = QStringLiteral("cam-1"), .format = CaptureFormat{}}));
         QVERIFY2(on, qPrintable(describe(on)));
         QVERIFY(a.client.cameraEnabled());
         QVERIFY(a.camera.running());
+        QCOMPARE(a.camera.device(), QStringLiteral("cam-1"));
         QCOMPARE(localPublished.at(0).at(0).value<TrackSource>(), TrackSource::Camera);
+        const QString sid = a.client.localTrackSid(TrackSource::Camera);
+        QVERIFY(!sid.isEmpty());
+        a.client.attachVideo(sid, &own);
 
         QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 5, kMediaWaitMs);
         QVERIFY(ownPictures.count() > 0);
+        QCOMPARE(b.client.remoteTracks().at(0).trackSid, sid);
         QCOMPARE(b.client.remoteTracks().at(0).source, TrackSource::Camera);
         const QVideoFrame picture = watched.videoFrame();
         QVERIFY(picture.isValid());
@@ -265,24 +319,85 @@ private slots:
         QVERIFY2(std::abs(seen.red() - kFilmed.red()) < 16 && std::abs(seen.green() - kFilmed.green()) < 16 &&
                      std::abs(seen.blue() - kFilmed.blue()) < 16,
                  qPrintable(seen.name()));
+        // The preview is the captured picture itself.
+        QCOMPARE(own.videoFrame().pixelFormat(), layout);
 
-        b.client.setVideoQuality(QStringLiteral("a"), b.client.remoteTracks().at(0).trackSid,
-                                 VideoQuality::Low);
-        b.client.detachVideo(QStringLiteral("a"), &watched);
+        b.client.setVideoQuality(QStringLiteral("a"), sid, VideoQuality::Low);
+        b.client.detachVideo(sid, &watched);
         QVERIFY(!watched.videoFrame().isValid());
 
         QSignalSpy unpublished(&b.client, &MediaClient::trackUnpublished);
-        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, QString())));
+        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, std::nullopt)));
         QVERIFY(!a.client.cameraEnabled());
         QVERIFY(!a.camera.running());
+        QVERIFY(a.client.localTrackSid(TrackSource::Camera).isEmpty());
+        QVERIFY(!own.videoFrame().isValid());
         QTRY_COMPARE_WITH_TIMEOUT(unpublished.count(), 1, kMediaWaitMs);
+    }
+
+    // Through the voice client: the owner lets only its viewer receive the camera, while everyone
+    // still hears its microphone; taking the viewer off stops its pictures.
+    void onlyViewersReceiveTheCamera() {
+        TARNWICK_START_LIVEKIT_SERVER(server, access);
+        VoicePeer owner;
+        Peer viewer;
+        Peer other;
+        QVERIFY(connectPeer(viewer, server, access, QStringLiteral("viewer"), false));
+        QVERIFY(connectPeer(other, server, access, QStringLiteral("other"), false));
+        QVideoSink viewerSink;
+        QVideoSink otherSink;
+        for (auto [peer, sink] : {std::pair{&viewer, &viewerSink}, std::pair{&other, &otherSink}})
+            connect(&peer->client, &MediaClient::trackPublished, &peer->client,
+                    [peer, sink](const RemoteTrack& track) {
+                        peer->client.setSubscribed(track.participantId, track.trackSid, true);
+                        if (track.source == TrackSource::Camera)
+                            peer->client.attachVideo(track.trackSid, sink);
+                    });
+        QSignalSpy viewerPictures(&viewerSink, &QVideoSink::videoFrameChanged);
+        QSignalSpy otherPictures(&otherSink, &QVideoSink::videoFrameChanged);
+
+        const auto connected = QCoro::waitFor(owner.client.connect(
+            server.url().toString(),
+            access.token(QString::fromLatin1(kRoom), QStringLiteral("owner"), true, true), true, true));
+        QVERIFY2(connected, qPrintable(describe(connected)));
+        owner.client.setCameraViewers({QStringLiteral("viewer")});
+        QVERIFY(QCoro::waitFor(owner.client.setMicEnabled(true, QString())));
+        const auto on = QCoro::waitFor(owner.client.setCameraEnabled(true, QStringLiteral("default")));
+        QVERIFY2(on, qPrintable(describe(on)));
+        QVERIFY(owner.client.snapshot().cameraOn);
+        QVERIFY(owner.client.snapshot().cameraOwnerIds.contains(QStringLiteral("owner")));
+        QCOMPARE(owner.camera.device(), QString());
+
+        QTRY_VERIFY_WITH_TIMEOUT(viewerPictures.count() >= 5 && other.output.sampleCount(QStringLiteral(
+                                                                    "owner")) >= AudioFormat::sampleRate,
+                                 kMediaWaitMs);
+        QCOMPARE(otherPictures.count(), 0);
+        QVERIFY(viewer.output.sampleCount(QStringLiteral("owner")) > 0);
+
+        // The viewer taken off: its pictures stop while the sound goes on (the sound is the clock:
+        // once it has moved on a second, no picture may come in the next).
+        owner.client.setCameraViewers({});
+        const auto soundMoved = [&other](std::size_t from) {
+            return other.output.sampleCount(QStringLiteral("owner")) >= from + AudioFormat::sampleRate;
+        };
+        std::size_t heard = other.output.sampleCount(QStringLiteral("owner"));
+        QTRY_VERIFY_WITH_TIMEOUT(soundMoved(heard), kMediaWaitMs);
+        const auto shown = viewerPictures.count();
+        heard = other.output.sampleCount(QStringLiteral("owner"));
+        QTRY_VERIFY_WITH_TIMEOUT(soundMoved(heard), kMediaWaitMs);
+        QCOMPARE(viewerPictures.count(), shown);
+
+        // The other one let in: its standing subscription now brings the pictures.
+        owner.client.setCameraViewers({QStringLiteral("other")});
+        QTRY_VERIFY_WITH_TIMEOUT(otherPictures.count() >= 5, kMediaWaitMs);
+        QCOMPARE(viewerPictures.count(), shown);
     }
 
     void cameraWithoutPermissionDoesNothing() {
         TARNWICK_START_LIVEKIT_SERVER(server, access);
         Peer a;
         QVERIFY(connectPeer(a, server, access, QStringLiteral("a"), true, false));
-        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, std::nullopt));
         QVERIFY(!on);
         QCOMPARE(on.error().kind, ErrorKind::Forbidden);
         QVERIFY(!a.client.cameraEnabled());

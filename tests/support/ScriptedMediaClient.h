@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 namespace tarnwick::test {
 
@@ -20,6 +21,12 @@ public:
         bool subscribed = false;
         friend bool operator==(const Subscription&, const Subscription&) = default;
     };
+    struct PermissionCall {
+        bool allParticipants = false;
+        QList<media::TrackPermission> permissions;
+    };
+    /// A video track (by sid) shown in a display element.
+    using Attachment = QPair<QString, QVideoSink*>;
 
     Deferred<void> connecting;
     QList<Deferred<void>> micRequests;
@@ -38,15 +45,23 @@ public:
     QList<media::RemoteTrack> tracks;
     /// Publishing answers at once with this outcome instead of waiting, when set.
     std::optional<Result<void>> micAnswer;
-    // The camera, as the microphone.
+    // The camera, as the microphone; enabling first takes its outcome from `cameraAnswers` in
+    // turn, then from `cameraAnswer`, else it waits. Published, it is `cameraSid`.
     QList<Deferred<void>> cameraRequests;
     QList<bool> cameraCalls;
     QList<QString> cameraDevices;
+    QList<std::optional<media::CameraCapture>> cameraCaptures;
     std::optional<Result<void>> cameraAnswer;
+    QList<Result<void>> cameraAnswers;
+    QString cameraSid = QStringLiteral("TR_camera");
+    QString micSid = QStringLiteral("TR_mic");
+    QString identity = QStringLiteral("me");
+    QStringList participants;
+    QList<PermissionCall> permissionCalls;
     /// The last quality asked for per participant.
     QHash<QString, media::VideoQuality> qualities;
-    /// The sinks attached now.
-    QList<QPair<QString, QVideoSink*>> attached;
+    /// What is attached now, in order of attaching.
+    QList<Attachment> attached;
 
     AsyncResult<void> connectTo(QString, QString, media::RoomOptions options) override {
         lastOptions = options;
@@ -68,19 +83,28 @@ public:
         micRequests.append(done);
         return done.result();
     }
-    AsyncResult<void> setCameraEnabled(bool on, QString deviceId) override {
+    AsyncResult<void> setCameraEnabled(bool on, std::optional<media::CameraCapture> capture) override {
         cameraCalls.append(on);
-        cameraDevices.append(deviceId);
+        cameraDevices.append(capture ? capture->deviceId : QString());
+        cameraCaptures.append(capture);
         Deferred<void> done;
+        cameraRequests.append(done);
+        const bool was = camEnabled;
         if (!on) {
             camEnabled = false;
             done.settle({});
-        } else if (cameraAnswer) {
-            if (*cameraAnswer)
+        } else if (!cameraAnswers.isEmpty() || cameraAnswer) {
+            const Result<void> outcome = cameraAnswers.isEmpty() ? *cameraAnswer : cameraAnswers.takeFirst();
+            if (outcome)
                 camEnabled = true;
-            done.settle(*cameraAnswer);
+            done.settle(outcome);
         }
-        cameraRequests.append(done);
+        if (camEnabled != was) {
+            if (camEnabled)
+                emit localTrackPublished(media::TrackSource::Camera);
+            else
+                emit localTrackUnpublished(media::TrackSource::Camera);
+        }
         return done.result();
     }
     bool microphoneEnabled() const override { return micEnabled; }
@@ -103,6 +127,15 @@ public:
     void setParticipantVolume(const QString& participantId, double volume) override {
         volumes[participantId] = volume;
     }
+    QString localIdentity() const override { return identity; }
+    QString localTrackSid(media::TrackSource source) const override {
+        if (source == media::TrackSource::Camera && camEnabled)
+            return cameraSid;
+        if (source == media::TrackSource::Microphone && micEnabled)
+            return micSid;
+        return {};
+    }
+    QStringList remoteParticipants() const override { return participants; }
     QList<media::RemoteTrack> remoteTracks() const override { return tracks; }
     void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) override {
         subscriptions.append({participantId, trackSid, subscribed});
@@ -110,13 +143,15 @@ public:
     void setVideoQuality(const QString& participantId, const QString&, media::VideoQuality quality) override {
         qualities[participantId] = quality;
     }
-    void setTrackSubscriptionPermissions(bool, const QStringList&) override {}
-    std::optional<media::MediaPermissions> localPermissions() const override { return permissions; }
-    void attachVideo(const QString& participantId, QVideoSink* sink) override {
-        attached.append({participantId, sink});
+    void setTrackSubscriptionPermissions(bool all, const QList<media::TrackPermission>& list) override {
+        permissionCalls.append({all, list});
     }
-    void detachVideo(const QString& participantId, QVideoSink* sink) override {
-        attached.removeAll(QPair<QString, QVideoSink*>(participantId, sink));
+    std::optional<media::MediaPermissions> localPermissions() const override { return permissions; }
+    void attachVideo(const QString& trackSid, QVideoSink* sink) override {
+        attached.append({trackSid, sink});
+    }
+    void detachVideo(const QString& trackSid, QVideoSink* sink) override {
+        attached.removeAll(Attachment(trackSid, sink));
     }
 
     /// The server changed the local participant's permissions.
@@ -163,6 +198,36 @@ public:
                 emit trackUnpublished(track);
             }
         }
+    }
+
+    /// A remote track's subscription changes as the server reports it.
+    void subscribeTrack(const QString& participantId, const QString& trackSid, bool subscribed) {
+        for (media::RemoteTrack& track : tracks) {
+            if (track.participantId != participantId || track.trackSid != trackSid)
+                continue;
+            track.subscribed = subscribed;
+            if (subscribed)
+                emit trackSubscribed(track);
+            else
+                emit trackUnsubscribed(track);
+        }
+    }
+    void publishTrack(const media::RemoteTrack& track) {
+        tracks.append(track);
+        emit trackPublished(track);
+    }
+    void unpublishTrack(const QString& participantId, const QString& trackSid) {
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].participantId == participantId && tracks[i].trackSid == trackSid) {
+                const media::RemoteTrack gone = tracks.takeAt(i);
+                emit trackUnpublished(gone);
+                return;
+            }
+        }
+    }
+    void join(const QString& participantId) {
+        participants.append(participantId);
+        emit participantConnected(participantId);
     }
 
     media::RoomOptions lastOptions;

@@ -37,6 +37,16 @@ bool isRetryableByDefault(ErrorKind kind);
 /// Per-field problems: field path (dot-joined, "_" for the whole value) to messages in order.
 using FieldErrors = QMap<QString, QStringList>;
 
+/// How a platform failure described itself (a camera that would not start, a publish the media
+/// engine gave up on): its name, its own words, and the capture constraint it could not meet when
+/// it named one. Some failure toasts show it after the message.
+struct FailureDetail {
+    QString name;
+    QString message;
+    QString constraint;
+    friend bool operator==(const FailureDetail&, const FailureDetail&) = default;
+};
+
 /// The one error record every failure becomes before a view sees it. QML reads it as the value
 /// type `appError`; an absent code, status or reference reads as "" or 0 there.
 struct AppError {
@@ -59,6 +69,7 @@ public:
     std::optional<QString> traceId;
     bool retryable = false;
     QString cause; ///< the underlying failure, for logs only
+    std::optional<FailureDetail> detail;
 
     /// A record with `retryable` taken from the kind.
     static AppError make(ErrorKind kind, QString message, std::optional<QString> code = std::nullopt);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/async/Task.h"
+#include "media/video/VideoPorts.h"
 
 #include <QObject>
 #include <QSet>
@@ -59,6 +60,25 @@ inline constexpr auto micInUse = "MIC_IN_USE";
 inline constexpr auto cameraDenied = "CAMERA_DENIED";
 inline constexpr auto cameraNotFound = "CAMERA_NOT_FOUND";
 inline constexpr auto cameraInUse = "CAMERA_IN_USE";
+/// A camera that cannot capture what was asked of it (a video input reports it with the failing
+/// constraint in the error's detail); asking again without capture options may still work.
+inline constexpr auto cameraOverconstrained = "CAMERA_OVERCONSTRAINED";
+/// The media connection could not be negotiated for a new track; a later attempt may work.
+inline constexpr auto mediaNegotiationFailed = "MEDIA_NEGOTIATION_FAILED";
+
+/// What the camera is asked to capture when it is published.
+struct CameraCapture {
+    QString deviceId; ///< empty: the system default
+    CaptureFormat format;
+};
+
+/// Who of one remote participant may receive which of the local participant's tracks.
+struct TrackPermission {
+    QString participantId;
+    bool allowAll = false;
+    QStringList allowedTrackSids; ///< when not allowAll
+    friend bool operator==(const TrackPermission&, const TrackPermission&) = default;
+};
 
 /// The media engine behind one room connection: everything the voice and camera features ask of
 /// the media server and the devices. The real one speaks to LiveKit; tests script a double.
@@ -79,8 +99,11 @@ public:
     /// Publishes or unpublishes the microphone. `deviceId` empty: the system default. A device
     /// failure fails with one of the MIC_* codes.
     [[nodiscard]] virtual AsyncResult<void> setMicrophoneEnabled(bool on, QString deviceId) = 0;
-    /// Publishes or unpublishes the camera (CAMERA_* codes for device failures).
-    [[nodiscard]] virtual AsyncResult<void> setCameraEnabled(bool on, QString deviceId) = 0;
+    /// Publishes or unpublishes the camera; without `capture`, the system default camera as it
+    /// comes. Device failures carry the CAMERA_* codes, a failed negotiation
+    /// mediaNegotiationFailed.
+    [[nodiscard]] virtual AsyncResult<void> setCameraEnabled(bool on,
+                                                             std::optional<CameraCapture> capture) = 0;
     virtual bool microphoneEnabled() const = 0;
     virtual bool cameraEnabled() const = 0;
 
@@ -98,21 +121,29 @@ public:
     /// The playback volume of one remote participant, 0 to 1.
     virtual void setParticipantVolume(const QString& participantId, double volume) = 0;
 
+    /// The local participant's media identity (empty until connected).
+    virtual QString localIdentity() const = 0;
+    /// The sid of the local track of `source` while it is published, else empty.
+    virtual QString localTrackSid(TrackSource source) const = 0;
+    /// The other participants in the room now.
+    virtual QStringList remoteParticipants() const = 0;
     /// The tracks other participants publish now.
     virtual QList<RemoteTrack> remoteTracks() const = 0;
     virtual void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) = 0;
     virtual void setVideoQuality(const QString& participantId, const QString& trackSid,
                                  VideoQuality quality) = 0;
-    /// Who may receive the local participant's tracks: everyone, or only the listed participants.
-    virtual void setTrackSubscriptionPermissions(bool allParticipants, const QStringList& allowed) = 0;
+    /// Who may receive the local participant's tracks: every participant everything, or each
+    /// listed participant what its entry allows (the unlisted nothing).
+    virtual void setTrackSubscriptionPermissions(bool allParticipants,
+                                                 const QList<TrackPermission>& permissions) = 0;
 
     /// The local participant's media permissions, once the server has sent them.
     virtual std::optional<MediaPermissions> localPermissions() const = 0;
 
-    /// Frames of a participant's camera (or the local camera for the local identity) go to `sink`
-    /// until detached. A sink shows one camera at a time.
-    virtual void attachVideo(const QString& participantId, QVideoSink* sink) = 0;
-    virtual void detachVideo(const QString& participantId, QVideoSink* sink) = 0;
+    /// The pictures of one video track (a subscribed remote camera, or the local camera by its
+    /// sid) go to `sink` until detached; detaching clears the sink's picture.
+    virtual void attachVideo(const QString& trackSid, QVideoSink* sink) = 0;
+    virtual void detachVideo(const QString& trackSid, QVideoSink* sink) = 0;
 
 signals:
     void participantConnected(const QString& participantId);

@@ -4,6 +4,7 @@
 #include "foundation/logging/Logger.h"
 #include "media/livekit/LiveKitRecords.h"
 
+#include <algorithm>
 #include <ffi.pb.h>
 
 namespace tarnwick::media::livekit {
@@ -68,6 +69,51 @@ void unpublishLater(FfiClient* ffi, std::uint64_t participant, const QString& si
         ffi->forgetCallback(asyncId);
 }
 
+// Maps the engine's layout of a mapped frame onto its buffer description; false for a layout the
+// engine does not take as it is.
+bool describeFrame(const QVideoFrame& frame, proto::VideoBufferInfo& buffer) {
+    buffer.set_width(static_cast<std::uint32_t>(frame.width()));
+    buffer.set_height(static_cast<std::uint32_t>(frame.height()));
+    const auto plane = [&](int index, int rows) {
+        auto* component = buffer.add_components();
+        component->set_data_ptr(reinterpret_cast<std::uintptr_t>(frame.bits(index)));
+        component->set_stride(static_cast<std::uint32_t>(frame.bytesPerLine(index)));
+        component->set_size(static_cast<std::uint32_t>(frame.bytesPerLine(index) * rows));
+    };
+    switch (frame.pixelFormat()) {
+    case QVideoFrameFormat::Format_RGBA8888:
+    case QVideoFrameFormat::Format_RGBX8888:
+        buffer.set_type(proto::RGBA);
+        break;
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRX8888:
+        buffer.set_type(proto::BGRA);
+        break;
+    case QVideoFrameFormat::Format_YUV420P:
+        if (frame.planeCount() != 3)
+            return false;
+        buffer.set_type(proto::I420);
+        buffer.set_data_ptr(reinterpret_cast<std::uintptr_t>(frame.bits(0)));
+        plane(0, frame.height());
+        plane(1, (frame.height() + 1) / 2);
+        plane(2, (frame.height() + 1) / 2);
+        return true;
+    case QVideoFrameFormat::Format_NV12:
+        if (frame.planeCount() != 2)
+            return false;
+        buffer.set_type(proto::NV12);
+        buffer.set_data_ptr(reinterpret_cast<std::uintptr_t>(frame.bits(0)));
+        plane(0, frame.height());
+        plane(1, (frame.height() + 1) / 2);
+        return true;
+    default:
+        return false;
+    }
+    buffer.set_data_ptr(reinterpret_cast<std::uintptr_t>(frame.bits(0)));
+    buffer.set_stride(static_cast<std::uint32_t>(frame.bytesPerLine(0)));
+    return true;
+}
+
 AppError gone() {
     return AppError::make(ErrorKind::Canceled, QStringLiteral("The voice connection was closed."));
 }
@@ -75,6 +121,22 @@ AppError gone() {
 QString text(const std::string& value) {
     // Every engine text that reaches a log or an error goes through here.
     return withoutSecrets(QString::fromStdString(value));
+}
+
+// A publish the engine gave up on, with its own words (a negotiation failure may pass on a second
+// attempt, so it is told apart).
+AppError publishFailure(const QString& message, const std::string& engineError) {
+    const QString said = text(engineError);
+    const bool negotiation = isNegotiationFailure(said);
+    AppError error = failure(negotiation ? ErrorKind::Network : ErrorKind::Server, message,
+                             negotiation ? QString::fromLatin1(mediaNegotiationFailed)
+                                         : QStringLiteral("MEDIA_PUBLISH_FAILED"),
+                             engineError);
+    error.detail = FailureDetail{.name = negotiation ? QStringLiteral("NegotiationError")
+                                                     : QStringLiteral("PublishError"),
+                                 .message = said,
+                                 .constraint = {}};
+    return error;
 }
 
 } // namespace
@@ -383,9 +445,14 @@ void LiveKitMediaClient::onRoomEvent(const FfiClient::Event& event) {
         if (m_mic && text(roomEvent.local_track_republished().previous_sid()) == m_mic->sid) {
             m_mic->sid = text(roomEvent.local_track_republished().info().sid());
             m_mic->publication = FfiHandle(roomEvent.local_track_republished().publication_handle());
+            // Track permissions name it by its sid.
+            emit localTrackPublished(TrackSource::Microphone);
         } else if (m_camera && text(roomEvent.local_track_republished().previous_sid()) == m_camera->sid) {
+            showVideo(m_camera->sid, QVideoFrame());
             m_camera->sid = text(roomEvent.local_track_republished().info().sid());
             m_camera->publication = FfiHandle(roomEvent.local_track_republished().publication_handle());
+            // Its viewers' permissions and displays name the old sid.
+            emit localTrackPublished(TrackSource::Camera);
         } else {
             FfiHandle(roomEvent.local_track_republished().publication_handle());
         }
@@ -441,10 +508,11 @@ void LiveKitMediaClient::subscribed(const QString& identity, std::uint64_t track
         if (auto made = m_ffi->request(request); made && made->has_new_video_stream()) {
             publication->stream = FfiHandle(made->new_video_stream().stream().handle().id());
             // On the engine's thread; removing the sink before this goes keeps `this` valid here,
-            // and a queued call to an object that is gone is dropped.
-            m_ffi->setVideoSink(publication->stream.id(), [this, identity](const QVideoFrame& frame) {
+            // and a queued call to an object that is gone is dropped. The picture was copied out
+            // of the engine's buffer there; from here on it is shared, not copied.
+            m_ffi->setVideoSink(publication->stream.id(), [this, sid](const QVideoFrame& frame) {
                 QMetaObject::invokeMethod(
-                    this, [this, identity, frame] { showVideo(identity, frame); }, Qt::QueuedConnection);
+                    this, [this, sid, frame] { showVideo(sid, frame); }, Qt::QueuedConnection);
             });
         } else {
             log().warn(QStringLiteral("could not receive %1's camera").arg(identity));
@@ -463,7 +531,7 @@ void LiveKitMediaClient::stopReceiving(Publication& publication) {
         } else {
             m_ffi->removeVideoSink(publication.stream.id());
             publication.stream.reset();
-            showVideo(publication.track.participantId, QVideoFrame());
+            showVideo(publication.track.trackSid, QVideoFrame());
         }
     }
     publication.trackHandle.reset();
@@ -645,7 +713,7 @@ void LiveKitMediaClient::tearDownCamera(bool unpublish) {
         return;
     if (m_cameraInput)
         m_cameraInput->stop();
-    showVideo(m_localIdentity, QVideoFrame());
+    showVideo(m_camera->sid, QVideoFrame());
     if (!unpublish || !m_room || !m_localParticipant) {
         m_camera.reset();
         return;
@@ -726,7 +794,7 @@ void LiveKitMediaClient::playedFrame(std::span<const std::int16_t> samples) {
             QStringLiteral("echo reference: %1").arg(text(processed->apm_process_reverse_stream().error())));
 }
 
-AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId) {
+AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, std::optional<CameraCapture> capture) {
     if (!on) {
         if (!m_camera)
             co_return {};
@@ -745,10 +813,12 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
         co_return std::unexpected(failure(ErrorKind::Forbidden,
                                           QStringLiteral("You may not use the camera in this room."),
                                           QStringLiteral("MEDIA_NOT_ALLOWED")));
-    const CaptureFormat format;
-    if (auto started =
-            m_cameraInput->start(deviceId == QStringLiteral("default") ? QString() : deviceId, format);
-        !started)
+    // Without capture options: the default camera, at what the input captures by default.
+    const CaptureFormat format = capture ? capture->format : CaptureFormat{};
+    QString deviceId = capture ? capture->deviceId : QString();
+    if (deviceId == QStringLiteral("default"))
+        deviceId.clear();
+    if (auto started = m_cameraInput->start(deviceId, format); !started)
         co_return std::unexpected(started.error());
 
     auto camera = std::make_unique<Camera>();
@@ -807,8 +877,8 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
     if (published.has_error() || !published.has_publication()) {
         m_cameraInput->stop();
         log().warn(QStringLiteral("could not publish the camera: %1").arg(text(published.error())));
-        co_return std::unexpected(failure(ErrorKind::Server, QStringLiteral("Could not send your camera."),
-                                          QStringLiteral("MEDIA_PUBLISH_FAILED"), published.error()));
+        co_return std::unexpected(
+            publishFailure(QStringLiteral("Could not send your camera."), published.error()));
     }
     camera->sid = text(published.publication().info().sid());
     if (!m_room || !m_permissions || !m_permissions->canUseCamera) {
@@ -827,28 +897,41 @@ AsyncResult<void> LiveKitMediaClient::setCameraEnabled(bool on, QString deviceId
 void LiveKitMediaClient::sendCameraFrame(const QVideoFrame& frame) {
     if (!m_camera || !frame.isValid())
         return;
-    showVideo(m_localIdentity, frame);
-    const QImage image = frame.toImage().convertToFormat(QImage::Format_RGBA8888);
-    if (image.isNull())
-        return;
+    // The preview shares the captured picture.
+    showVideo(m_camera->sid, frame);
     proto::FfiRequest request;
     auto* capture = request.mutable_capture_video_frame();
     capture->set_source_handle(m_camera->source.id());
     capture->set_timestamp_us(m_camera->clock.nsecsElapsed() / 1000);
     capture->set_rotation(proto::VIDEO_ROTATION_0);
-    auto* buffer = capture->mutable_buffer();
-    buffer->set_type(proto::RGBA);
-    buffer->set_width(static_cast<std::uint32_t>(image.width()));
-    buffer->set_height(static_cast<std::uint32_t>(image.height()));
-    buffer->set_data_ptr(reinterpret_cast<std::uintptr_t>(image.constBits()));
-    buffer->set_stride(static_cast<std::uint32_t>(image.bytesPerLine()));
-    // The engine copies the picture during the request.
+    // The engine copies the picture during the request, straight from the mapped frame when it
+    // reads the frame's layout; anything else is converted once here.
+    QVideoFrame mapped(frame);
+    QImage converted;
+    if (!mapped.map(QVideoFrame::ReadOnly) || !describeFrame(mapped, *capture->mutable_buffer())) {
+        if (mapped.isMapped())
+            mapped.unmap();
+        converted = frame.toImage().convertToFormat(QImage::Format_RGBA8888);
+        if (converted.isNull())
+            return;
+        auto* buffer = capture->mutable_buffer();
+        buffer->Clear();
+        buffer->set_type(proto::RGBA);
+        buffer->set_width(static_cast<std::uint32_t>(converted.width()));
+        buffer->set_height(static_cast<std::uint32_t>(converted.height()));
+        buffer->set_data_ptr(reinterpret_cast<std::uintptr_t>(converted.constBits()));
+        buffer->set_stride(static_cast<std::uint32_t>(converted.bytesPerLine()));
+    }
     if (auto sent = m_ffi->request(request); !sent)
         log().debug(QStringLiteral("camera picture dropped: %1").arg(sent.error().cause));
+    if (mapped.isMapped())
+        mapped.unmap();
 }
 
-void LiveKitMediaClient::showVideo(const QString& identity, const QVideoFrame& frame) {
-    const auto sinks = m_videoSinks.find(identity);
+void LiveKitMediaClient::showVideo(const QString& trackSid, const QVideoFrame& frame) {
+    if (trackSid.isEmpty())
+        return;
+    const auto sinks = m_videoSinks.find(trackSid);
     if (sinks == m_videoSinks.end())
         return;
     for (const auto& sink : sinks->second)
@@ -912,6 +995,21 @@ void LiveKitMediaClient::setParticipantVolume(const QString& participantId, doub
     m_output.setVolume(participantId, std::clamp(volume, 0.0, 1.0));
 }
 
+QString LiveKitMediaClient::localTrackSid(TrackSource source) const {
+    if (source == TrackSource::Microphone && m_mic)
+        return m_mic->sid;
+    if (source == TrackSource::Camera && m_camera)
+        return m_camera->sid;
+    return {};
+}
+
+QStringList LiveKitMediaClient::remoteParticipants() const {
+    QStringList ids;
+    for (const auto& [identity, participant] : m_participants)
+        ids << identity;
+    return ids;
+}
+
 QList<RemoteTrack> LiveKitMediaClient::remoteTracks() const {
     QList<RemoteTrack> tracks;
     for (const auto& [identity, participant] : m_participants)
@@ -948,35 +1046,39 @@ void LiveKitMediaClient::setVideoQuality(const QString& participantId, const QSt
         log().warn(QStringLiteral("quality of %1 unchanged: %2").arg(trackSid, sent.error().cause));
 }
 
-void LiveKitMediaClient::setTrackSubscriptionPermissions(bool allParticipants, const QStringList& allowed) {
+void LiveKitMediaClient::setTrackSubscriptionPermissions(bool allParticipants,
+                                                         const QList<TrackPermission>& permissions) {
     if (!m_localParticipant || !m_ffi)
         return;
     proto::FfiRequest request;
-    auto* permissions = request.mutable_set_track_subscription_permissions();
-    permissions->set_local_participant_handle(m_localParticipant.id());
-    permissions->set_all_participants_allowed(allParticipants);
+    auto* set = request.mutable_set_track_subscription_permissions();
+    set->set_local_participant_handle(m_localParticipant.id());
+    set->set_all_participants_allowed(allParticipants);
     if (!allParticipants) {
-        for (const QString& identity : allowed) {
-            auto* permission = permissions->add_permissions();
-            permission->set_participant_identity(identity.toStdString());
-            permission->set_allow_all(true);
+        for (const TrackPermission& permission : permissions) {
+            auto* entry = set->add_permissions();
+            entry->set_participant_identity(permission.participantId.toStdString());
+            entry->set_allow_all(permission.allowAll);
+            if (!permission.allowAll)
+                for (const QString& sid : permission.allowedTrackSids)
+                    entry->add_allowed_track_sids(sid.toStdString());
         }
     }
     if (auto sent = m_ffi->request(request); !sent)
         log().warn(QStringLiteral("track permissions unchanged: %1").arg(sent.error().cause));
 }
 
-void LiveKitMediaClient::attachVideo(const QString& participantId, QVideoSink* sink) {
-    if (!sink)
+void LiveKitMediaClient::attachVideo(const QString& trackSid, QVideoSink* sink) {
+    if (!sink || trackSid.isEmpty())
         return;
-    // A sink shows one camera at a time.
-    for (auto& [identity, sinks] : m_videoSinks)
-        sinks.removeAll(sink);
-    m_videoSinks[participantId].append(sink);
+    auto& sinks = m_videoSinks[trackSid];
+    sinks.removeAll(QPointer<QVideoSink>());
+    if (!sinks.contains(sink))
+        sinks.append(sink);
 }
 
-void LiveKitMediaClient::detachVideo(const QString& participantId, QVideoSink* sink) {
-    const auto sinks = m_videoSinks.find(participantId);
+void LiveKitMediaClient::detachVideo(const QString& trackSid, QVideoSink* sink) {
+    const auto sinks = m_videoSinks.find(trackSid);
     if (sinks == m_videoSinks.end() || !sinks->second.removeAll(sink))
         return;
     if (sinks->second.isEmpty())

@@ -22,7 +22,7 @@ namespace tarnwick::media::livekit {
 /// from `input` and goes through the engine's audio processing (echo cancellation against what
 /// `output` played, noise suppression, gain control) before it is sent; received sound goes to
 /// `output` per participant. The camera's pictures come from `camera` (none: no camera here);
-/// received cameras go to the video sinks attached for their participant.
+/// received cameras, and the local one, go to the video sinks attached to their track.
 class LiveKitMediaClient final : public MediaClient {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
     void disconnectFrom() override;
 
     [[nodiscard]] AsyncResult<void> setMicrophoneEnabled(bool on, QString deviceId) override;
-    [[nodiscard]] AsyncResult<void> setCameraEnabled(bool on, QString deviceId) override;
+    [[nodiscard]] AsyncResult<void> setCameraEnabled(bool on, std::optional<CameraCapture> capture) override;
     bool microphoneEnabled() const override { return m_mic != nullptr; }
     bool cameraEnabled() const override { return m_camera != nullptr; }
 
@@ -49,16 +49,20 @@ public:
     [[nodiscard]] AsyncResult<void> startAudio() override;
     void setParticipantVolume(const QString& participantId, double volume) override;
 
+    QString localIdentity() const override { return m_localIdentity; }
+    QString localTrackSid(TrackSource source) const override;
+    QStringList remoteParticipants() const override;
     QList<RemoteTrack> remoteTracks() const override;
     void setSubscribed(const QString& participantId, const QString& trackSid, bool subscribed) override;
     void setVideoQuality(const QString& participantId, const QString& trackSid,
                          VideoQuality quality) override;
-    void setTrackSubscriptionPermissions(bool allParticipants, const QStringList& allowed) override;
+    void setTrackSubscriptionPermissions(bool allParticipants,
+                                         const QList<TrackPermission>& permissions) override;
 
     std::optional<MediaPermissions> localPermissions() const override { return m_permissions; }
 
-    void attachVideo(const QString& participantId, QVideoSink* sink) override;
-    void detachVideo(const QString& participantId, QVideoSink* sink) override;
+    void attachVideo(const QString& trackSid, QVideoSink* sink) override;
+    void detachVideo(const QString& trackSid, QVideoSink* sink) override;
 
     /// Microphone frames dropped because the engine had not taken the earlier ones yet.
     int droppedMicrophoneFrames() const { return m_droppedFrames; }
@@ -108,7 +112,7 @@ private:
     void closeRoom();
     void tearDownCamera(bool unpublish = false);
     void sendCameraFrame(const QVideoFrame& frame);
-    void showVideo(const QString& identity, const QVideoFrame& frame);
+    void showVideo(const QString& trackSid, const QVideoFrame& frame);
     void finish(DisconnectReason reason);
 
     AudioInput& m_input;
@@ -123,7 +127,7 @@ private:
     std::map<QString, Participant> m_participants;
     std::unique_ptr<Microphone> m_mic;
     std::unique_ptr<Camera> m_camera;
-    std::map<QString, QList<QPointer<QVideoSink>>> m_videoSinks;
+    std::map<QString, QList<QPointer<QVideoSink>>> m_videoSinks; ///< by track sid
     std::optional<MediaPermissions> m_permissions;
     bool m_connecting = false;
     bool m_micStarting = false;

@@ -54,4 +54,12 @@ TrackSource trackSourceFrom(proto::TrackSource source) {
     }
 }
 
+bool isNegotiationFailure(const QString& engineText) {
+    static const QStringList signs{QStringLiteral("negotiat"), QStringLiteral("publisher connection"),
+                                   QStringLiteral("pc_connection"), QStringLiteral("peer connection"),
+                                   QStringLiteral("timed out")};
+    return std::any_of(signs.begin(), signs.end(),
+                       [&](const QString& sign) { return engineText.contains(sign, Qt::CaseInsensitive); });
+}
+
 } // namespace tarnwick::media::livekit

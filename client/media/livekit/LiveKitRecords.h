@@ -18,4 +18,9 @@ DisconnectReason disconnectReasonFrom(::livekit::proto::DisconnectReason reason)
 
 TrackSource trackSourceFrom(::livekit::proto::TrackSource source);
 
+/// Whether the engine's words for a failed publish say the connection for the track could not be
+/// negotiated (its publisher connection did not come up, or the server did not answer the new
+/// track in time), which a later attempt may get past.
+bool isNegotiationFailure(const QString& engineText);
+
 } // namespace tarnwick::media::livekit
