@@ -53,13 +53,13 @@ private slots:
                                                   access.token(room, QStringLiteral("a"), false, true), {})));
         QVERIFY(QCoro::waitFor(
             b.client.connectTo(server.url().toString(), access.token(room, QStringLiteral("b"), false), {})));
-        connect(&b.client, &MediaClient::trackPublished, &b.client, [&b](const RemoteTrack& track) {
-            b.client.setSubscribed(track.participantId, track.trackSid, true);
-        });
         QVideoSink watched;
         QVideoSink own;
-        b.client.attachVideo(QStringLiteral("a"), &watched);
-        a.client.attachVideo(QStringLiteral("a"), &own);
+        connect(&b.client, &MediaClient::trackPublished, &b.client, [&](const RemoteTrack& track) {
+            b.client.setSubscribed(track.participantId, track.trackSid, true);
+            if (track.source == TrackSource::Camera)
+                b.client.attachVideo(track.trackSid, &watched);
+        });
         std::vector<int> indexes;
         QSize size;
         connect(&watched, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
@@ -70,8 +70,9 @@ private slots:
         });
         QSignalSpy ownPictures(&own, &QVideoSink::videoFrameChanged);
 
-        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, QString()));
+        const auto on = QCoro::waitFor(a.client.setCameraEnabled(true, CameraCapture{}));
         QVERIFY(on);
+        a.client.attachVideo(a.client.localTrackSid(TrackSource::Camera), &own);
         QTRY_VERIFY_WITH_TIMEOUT(indexes.size() >= 20, kMediaWaitMs);
 
         // The own preview is the picture as painted, pixel for pixel.
@@ -93,7 +94,7 @@ private slots:
              {QPoint(40, 20), QPoint(200, 250), QPoint(440, 20), QPoint(600, 250), QPoint(20, 340)})
             QVERIFY2(near(last.pixel(p), testPattern::expectedPixel(index, QSize(640, 360), p.x(), p.y())),
                      qPrintable(QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y())));
-        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, QString())));
+        QVERIFY(QCoro::waitFor(a.client.setCameraEnabled(false, std::nullopt)));
         QVERIFY(!a.camera.running());
     }
 };

@@ -509,6 +509,14 @@ private slots:
             << "Couldn't turn on the camera | The voice engine failed. (MEDIA_ENGINE_FAILED: publish timed "
                "out)"
             << 1 << true;
+        AppError described =
+            AppError::make(ErrorKind::Native, "Could not send your camera.", "MEDIA_PUBLISH_FAILED");
+        described.detail = FailureDetail{"PublishError", "no codec fits", "width"};
+        QTest::newRow("a failure with its name, account and constraint")
+            << true << "" << described
+            << "Couldn't turn on the camera | Could not send your camera. (PublishError: no codec fits) "
+               "[width]"
+            << 0 << true;
         QTest::newRow("a failure without its own account")
             << true << "" << bare << "Couldn't turn on the camera | Something broke. (native)" << 0 << true;
     }
@@ -541,6 +549,7 @@ private slots:
     }
 
     void cameraViewsReachTheConnectionWhenLive() {
+        using Attached = QList<ScriptedMediaClient::Attachment>;
         Voice v;
         QVideoSink own;
         QVideoSink theirs;
@@ -549,18 +558,22 @@ private slots:
         v.voice->attachVideo(test::kMeId, &own);
         v.voice->attachVideo("p2", &theirs);
         v.room.setHubConnected(true);
-        v.engine().tracks = {{"p2", "TR_cam", TrackSource::Camera, false, false}};
         v.api.tokens.last().settle(voiceToken());
-        QVERIFY(v.engine().attached.isEmpty());
+        v.engine().identity = test::kMeId;
+        v.engine().addCamera("p2");
         v.engine().connecting.settle({});
-        QCOMPARE(v.engine().subscriptions.last(), (ScriptedMediaClient::Subscription{"p2", "TR_cam", true}));
-        QCOMPARE(v.engine().attached.size(), 2);
+        QCOMPARE(v.engine().subscriptions.last(),
+                 (ScriptedMediaClient::Subscription{"p2", "TR_cam_p2", true}));
+        // Each view shows its camera once there is a picture to show.
+        QVERIFY(v.engine().attached.isEmpty());
+        v.engine().receiveCamera("p2");
+        QCOMPARE(v.engine().attached, (Attached{{"TR_cam_p2", &theirs}}));
 
-        v.engine().tracks[0].subscribed = true;
         v.voice->setWatching({});
-        QCOMPARE(v.engine().subscriptions.last(), (ScriptedMediaClient::Subscription{"p2", "TR_cam", false}));
+        QCOMPARE(v.engine().subscriptions.last(),
+                 (ScriptedMediaClient::Subscription{"p2", "TR_cam_p2", false}));
         v.voice->detachVideo("p2", &theirs);
-        QCOMPARE(v.engine().attached, (QList<QPair<QString, QVideoSink*>>{{test::kMeId, &own}}));
+        QVERIFY(v.engine().attached.isEmpty());
 
         // A new connection shows what is still attached, and nothing of a view that went away.
         {
@@ -569,7 +582,11 @@ private slots:
         }
         v.room.setHubConnected(false);
         v.goLive();
-        QCOMPARE(v.engine().attached, (QList<QPair<QString, QVideoSink*>>{{test::kMeId, &own}}));
+        v.engine().identity = test::kMeId;
+        v.engine().grant(false, true);
+        v.voice->toggleCamera();
+        v.engine().cameraSucceeds();
+        QCOMPARE(v.engine().attached, (Attached{{v.engine().cameraSid, &own}}));
     }
 
     void speakingSetAndAudioUnlock() {

@@ -135,7 +135,7 @@ void VoiceController::dropClient() {
 
 void VoiceController::startAttempt() {
     m_phase = Phase::Connecting;
-    m_client = std::make_unique<media::VoiceClient>(m_context.makeMedia());
+    m_client = std::make_unique<media::VoiceClient>(m_context.makeMedia(), &m_context.scheduler);
     connect(m_client.get(), &media::VoiceClient::snapshotChanged, this, &VoiceController::onSnapshot);
     connect(m_client.get(), &media::VoiceClient::ended, this, &VoiceController::onEnded);
     const quint64 attempt = m_attempt;
@@ -439,11 +439,16 @@ void VoiceController::cameraFailed(const AppError& error) {
 }
 
 QString VoiceController::cameraFailureText(const AppError& error) {
-    // What failed is the engine's code (the kind without one); how is the engine's own account.
-    const QString name = error.code.value_or(kindName(error.kind));
-    const QString how = error.cause.trimmed();
-    return QStringLiteral("%1 (%2)").arg(error.message,
-                                         how.isEmpty() ? name : name + QStringLiteral(": ") + how);
+    // The failure's own name and account when the engine gave them, else its code (the kind
+    // without one) and its cause; then the capture constraint it could not meet, if any.
+    const FailureDetail detail = error.detail.value_or(FailureDetail{
+        .name = error.code.value_or(kindName(error.kind)), .message = error.cause, .constraint = {}});
+    const QString how = detail.message.trimmed();
+    QString text = QStringLiteral("%1 (%2)").arg(
+        error.message, how.isEmpty() ? detail.name : detail.name + QStringLiteral(": ") + how);
+    if (!detail.constraint.isEmpty())
+        text += QStringLiteral(" [%1]").arg(detail.constraint);
+    return text;
 }
 
 void VoiceController::setWatching(const QSet<QString>& participantIds) {
