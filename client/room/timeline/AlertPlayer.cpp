@@ -50,6 +50,12 @@ class AudioOutput final : public AlertOutput {
 public:
     AudioOutput(const QAudioDevice& device, const QAudioFormat& format)
         : m_sink(device, format) {}
+    // Stopped first: Qt 6.4's PulseAudio sink runs its queued feed while it is destroyed, and a
+    // feed that finds it closed but not stopped asks the server about a stream that is gone
+    // (libpulse aborts the process).
+    ~AudioOutput() override { m_sink.stop(); }
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
 
     void play(const QList<float>& samples, int) override {
         m_mixer.mix(samples);

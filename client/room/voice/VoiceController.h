@@ -74,7 +74,6 @@ class VoiceController final : public QObject {
     Q_PROPERTY(QStringList speakingIds READ speakingIds NOTIFY speakingChanged)
     Q_PROPERTY(bool audioBlocked READ audioBlocked NOTIFY changed)
     // The camera button.
-    Q_PROPERTY(CameraState camera READ camera NOTIFY changed)
     Q_PROPERTY(QString cameraTooltip READ cameraTooltip NOTIFY changed)
     Q_PROPERTY(bool cameraEnabled READ cameraEnabled NOTIFY changed)
     Q_PROPERTY(bool cameraPressed READ cameraPressed NOTIFY changed)
@@ -91,8 +90,9 @@ public:
     Q_ENUM(MicState)
     enum class MicIcon { Hand, Spinner, Warning, MicOffDimmed, MicOn, MicOff };
     Q_ENUM(MicIcon)
+    // Not a QML enum: its values would clash with the mic's, QML keeping one namespace per type.
+    // The views read the button's parts instead.
     enum class CameraState { Unavailable, Connecting, Muted, On, Requesting, Off };
-    Q_ENUM(CameraState)
 
     static constexpr int kMaxAttempts = 5;
     static constexpr std::chrono::milliseconds kRetryDelay{2000};
