@@ -12,10 +12,16 @@
 #include "host/WindowHost.h"
 #include "host/icon/AppIcon.h"
 #include "host/updater/HostUpdateService.h"
+#include "media/audio/QtAudioInput.h"
+#include "media/audio/QtAudioOutput.h"
+#include "media/livekit/LiveKitMediaClient.h"
+#include "media/video/TestPattern.h"
+#include "room/camera/CameraViews.h"
 #include "room/hub/ParticipantListModel.h"
 #include "room/join/JoinApi.h"
 #include "room/join/JoinForm.h"
 #include "room/screen/RoomScreen.h"
+#include "room/voice/VoiceApi.h"
 #include "room/voice/VoiceController.h"
 #include "room/window/RoomWindow.h"
 
@@ -140,6 +146,7 @@ struct UpdateHosts {
 const QString kRiyadhRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e01");
 const QString kCairoRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e02");
 const QString kSalesRoom = QStringLiteral("01a0c9a2-ad82-793b-bb11-deabc7252f6a");
+const QString kEnglishRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e0a");
 
 /// Joins a demo room as the join window would.
 std::optional<JoinResponse> joinRoom(Stage& stage, const QString& roomId, JoinChoice choice,
@@ -297,6 +304,58 @@ std::unique_ptr<QProcess> speakIntoMicrophone(const QString& micFeed, double sec
     player->write(samples);
     player->closeWriteChannel();
     return player;
+}
+
+/// Waits for an asynchronous answer; none when it failed or took too long.
+template <typename T> std::optional<Result<T>> awaitAnswer(AsyncResult<T> pending, int timeoutMs = 15000) {
+    std::optional<Result<T>> answer;
+    QObject receiver;
+    QCoro::connect(std::move(pending), &receiver, [&answer](const Result<T>& r) { answer = r; });
+    waitUntil([&] { return answer.has_value(); }, timeoutMs);
+    return answer;
+}
+
+/// Someone else in the room with a camera on (the test pattern), its media through the real
+/// engine; gone with the returned object. Sets `id` to the participant's id.
+std::unique_ptr<QObject> cameraOwner(Stage& stage, const QString& roomId, QString& id) {
+    // A member account: joining again ends the session (and frees the places) of the last picture.
+    const auto session =
+        joinRoom(stage, roomId, JoinChoice::Member, QStringLiteral("member"), QStringLiteral("memberpass1"));
+    if (!session)
+        return nullptr;
+    id = session->identity.id;
+    VoiceApi voice(stage.context.http());
+    const auto place = awaitAnswer(voice.setCameraPlace(roomId, session->sessionToken, true));
+    const auto token = awaitAnswer(voice.token(roomId, session->sessionToken));
+    if (!place || !*place || !token || !*token)
+        return nullptr;
+    static const Translator translator{Translations::builtIn()};
+    auto* input = new media::QtAudioInput(translator);
+    auto* output = new media::QtAudioOutput(translator);
+    auto* camera = new media::TestPatternInput(stage.context.scheduler(), stage.context.clock());
+    // The engine owns its ports, so they outlive its leaving the room.
+    auto engine = std::make_unique<media::livekit::LiveKitMediaClient>(*input, *output, camera);
+    for (QObject* port : std::initializer_list<QObject*>{input, output, camera})
+        port->setParent(engine.get());
+    const auto connected =
+        awaitAnswer(engine->connectTo((*token)->url, (*token)->token, media::RoomOptions{}));
+    if (!connected || !*connected)
+        return nullptr;
+    const auto on = awaitAnswer(engine->setCameraEnabled(true, media::CameraCapture{}));
+    if (!on || !*on)
+        return nullptr;
+    return engine;
+}
+
+/// Delivers a camera-view signal to the room window as the hub delivers it.
+void deliverCameraSignal(RoomWindow& room, const QString& fromId, const QString& fromName,
+                         const QString& action) {
+    room.hub()->handleEvent(
+        QStringLiteral("CameraViewSignal"),
+        JsonNode(QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("roomId"), room.roomId()},
+                                                   {QStringLiteral("fromId"), fromId},
+                                                   {QStringLiteral("fromName"), fromName},
+                                                   {QStringLiteral("action"), action}}})));
 }
 
 /// Opens a popup of the room window by calling `open` on the object with that name.
@@ -492,6 +551,50 @@ const QList<Scene>& scenes() {
                                return voice.meter() > 0.4;
                            },
                            10000);
+                   })},
+        {QStringLiteral("room-cameras"),
+         roomScene(kEnglishRoom, JoinChoice::Member, QStringLiteral("member2"), QStringLiteral("memberpass2"),
+                   0,
+                   [](Stage& stage, RoomWindow& room) {
+                       // Watching someone's camera, the user's own camera on, and that someone
+                       // asking to watch it.
+                       const auto failed = [](const char* what) {
+                           std::fprintf(stderr, "room-cameras: %s\n", what);
+                           return false;
+                       };
+                       VoiceController& voice = *room.screen()->voice();
+                       CameraViews& cameras = *room.screen()->cameras();
+                       using Camera = VoiceController::CameraState;
+                       if (!waitUntil([&] { return voice.camera() == Camera::Off; }, 20000))
+                           return failed("voice did not come up");
+                       const QString name = QStringLiteral("member");
+                       QString owner;
+                       auto publisher = cameraOwner(stage, room.roomId(), owner);
+                       if (!publisher)
+                           return failed("nobody else has a camera on");
+                       stage.keep.push_back(std::move(publisher));
+                       if (!waitUntil([&] { return cameras.memberCamera(owner) == MemberCamera::Available; },
+                                      20000))
+                           return failed("the other camera does not show as on");
+                       cameras.watch(owner);
+                       deliverCameraSignal(room, owner, name, QStringLiteral("ACCEPT"));
+                       voice.toggleCamera();
+                       if (!waitUntil(
+                               [&] {
+                                   return voice.camera() == Camera::On &&
+                                          voice.cameraParticipantIds().contains(owner) &&
+                                          cameras.stripModel()->count() > 0;
+                               },
+                               20000))
+                           return failed("no camera shows");
+                       deliverCameraSignal(room, owner, name, QStringLiteral("REQUEST"));
+                       if (!waitUntil([&] { return cameras.requests().contains(owner); }))
+                           return failed("the request did not arrive");
+                       // A second of pictures, so both views show one.
+                       QEventLoop settle;
+                       QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+                       settle.exec();
+                       return true;
                    })},
         {QStringLiteral("room-ended"),
          [](Stage& stage) {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtMultimedia
 import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.Room
@@ -29,10 +28,9 @@ Rectangle {
     Accessible.role: Accessible.Graphic
     Accessible.name: tile.name
 
-    VideoOutput {
+    VideoView {
         id: output
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectFit
     }
     VideoFeed {
         voice: tile.voice

@@ -2,7 +2,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQml.Models
-import QtMultimedia
 import Tarnwick.Foundation
 import Tarnwick.Controls
 import Tarnwick.Room
@@ -78,10 +77,9 @@ Rectangle {
         radius: Theme.radiusSm
         clip: true
 
-        VideoOutput {
+        VideoView {
             id: ownOutput
             anchors.fill: parent
-            fillMode: VideoOutput.PreserveAspectFit
         }
         VideoFeed {
             voice: panel.voice
