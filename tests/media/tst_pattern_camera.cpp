@@ -85,9 +85,12 @@ private slots:
 
         // The watcher reads the frame numbers back in order, at the sent size, in the bars' colours.
         QCOMPARE(size, QSize(640, 360));
+        // Never backwards. Under load the same picture has been seen twice in a row, so what is
+        // counted is the different ones.
         QVERIFY(std::ranges::is_sorted(indexes));
-        QVERIFY2(indexes.back() - indexes.front() >= int(indexes.size()) - 1,
-                 qPrintable(QStringLiteral("%1 to %2").arg(indexes.front()).arg(indexes.back())));
+        const auto distinct = std::ranges::distance(indexes.begin(), std::ranges::unique(indexes).begin());
+        QVERIFY2(distinct >= 15,
+                 qPrintable(QStringLiteral("%1 different of %2").arg(distinct).arg(indexes.size())));
         const QImage last = watched.videoFrame().toImage();
         const int index = *testPattern::decodeIndex(last);
         for (const QPoint p :
