@@ -184,6 +184,35 @@ private slots:
         QCOMPARE(view.pictures, seen);
     }
 
+    void staffTurningTheCameraOffEndsItForEveryone() {
+        Client a(*f, f->joinGuest(QStringLiteral("Amal")), pulse::micA, pulse::speakerA);
+        Client b(*f, f->joinGuest(QStringLiteral("Basel")), pulse::micB, pulse::speakerB);
+        startWithCameraOn(a, b);
+        a.cameras().setPolicyValue(static_cast<int>(CameraPolicy::AcceptAll));
+        b.cameras().watch(a.id());
+        QVERIFY2(waitFor([&] { return b.voice().cameraParticipantIds().contains(a.id()); }),
+                 "B does not receive A's camera");
+
+        const QJsonObject staff = f->joinAs({{"mode", "MEMBER"},
+                                             {"username", "admin"},
+                                             {"password", "adminpass1"},
+                                             {"deviceId", "admin-device"}});
+        const auto off = f->api(
+            "DELETE",
+            QStringLiteral("/rooms/%1/voice/participants/%2/camera").arg(a.window.store.roomId(), a.id()), {},
+            staff.value("sessionToken").toString());
+        QCOMPARE(off.status, 204);
+        // A's camera goes off with its place; B's view and A's viewers go with it.
+        QVERIFY2(waitFor([&] { return a.voice().camera() == CameraState::Off; }), "A's camera stayed on");
+        QVERIFY(a.cameras().viewers().isEmpty());
+        QVERIFY2(waitFor([&] {
+                     return b.cameras().memberCamera(a.id()) == MemberCamera::Off &&
+                            !b.voice().cameraParticipantIds().contains(a.id());
+                 }),
+                 "B still sees A's camera");
+        QVERIFY(b.cameras().watching().isEmpty());
+    }
+
     void aStandingRefusalAnswersAtOnceAndSubscribesNothing() {
         Client a(*f, f->joinGuest(QStringLiteral("Amal")), pulse::micA, pulse::speakerA);
         Client b(*f, f->joinGuest(QStringLiteral("Basel")), pulse::micB, pulse::speakerB);
