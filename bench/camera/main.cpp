@@ -41,32 +41,6 @@ constexpr int kJoinWaitMs = 60000;
 // A watching process gets its media token from its environment, which other users cannot read.
 constexpr auto kTokenVariable = "TARNWICK_BENCH_CAMERA_TOKEN";
 
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
-void pause(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-/// utime + stime of a process, in clock ticks; none when it is gone.
-std::optional<qint64> cpuTicks(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = file.readAll();
-    // The command name may hold spaces; the fields counted from after its closing parenthesis.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
 /// A watcher's "shown MS FRAMES DISTINCT MISSED" line.
 struct Shown {
     qint64 ms = 0;
@@ -184,10 +158,6 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
         cost.ending = QStringLiteral("left with exit code %1").arg(child.exitCode());
     }
     return cost;
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "NOT met";
 }
 
 void printCost(int cameras, const char* who, const Cost& cost) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Figures.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,35 @@ qint64 pssKibOf(int pid) {
 qint64 ownPssKib() {
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
     return rollup.open(QIODevice::ReadOnly) ? pssFromRollup(rollup.readAll()) : 0;
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+std::optional<qint64> cpuTicks(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command name may hold spaces; the fields counted from after its closing parenthesis.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+void pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
 }
 
 } // namespace tarnwick::bench

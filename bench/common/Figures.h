@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::bench {
@@ -29,5 +31,14 @@ qint64 pssFromRollup(QByteArrayView rollup);
 qint64 pssKibOf(int pid);
 /// This process's own.
 qint64 ownPssKib();
+
+/// The first three fields of /proc/loadavg, "?" when it cannot be read.
+QString loadAverage();
+/// utime + stime of a process in clock ticks; none when it is gone.
+std::optional<qint64> cpuTicks(qint64 pid);
+/// Runs the event loop for `ms`.
+void pause(int ms);
+/// "met" or "NOT met", for a goal's line.
+const char* verdict(bool met);
 
 } // namespace tarnwick::bench

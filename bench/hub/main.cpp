@@ -5,6 +5,7 @@
 // client's JSON hub protocol parsing the same frames in Node, as the reference.
 #include "Floors.h"
 #include "Stream.h"
+#include "common/Figures.h"
 #include "foundation/http/HttpClient.h"
 #include "foundation/i18n/Translator.h"
 #include "foundation/logging/Logger.h"
@@ -37,6 +38,7 @@
 
 using namespace tarnwick;
 using namespace std::chrono_literals;
+using tarnwick::bench::loadAverage;
 
 namespace {
 
@@ -210,13 +212,6 @@ struct Figures {
 
 void print(const char* what, const Figures& f) {
     std::printf("%-28s %8.0f ns/event (%.0f to %.0f)\n", what, f.median(), f.min(), f.max());
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
 }
 
 std::optional<Figures> measureClient(const bench::HubStream& stream, int rounds, bool byEvent) {

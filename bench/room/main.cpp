@@ -36,13 +36,6 @@ const QString kRoom = QStringLiteral("6f1c2a0e-4b7d-4c1a-9e2f-3a5b7c9d1e09");
 constexpr int kPageTimeoutMs = 300'000;
 constexpr int kClientTimeoutMs = 300'000;
 
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
 QByteArray post(QNetworkAccessManager& network, const QUrl& url, const QByteArray& body) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -115,10 +108,6 @@ std::vector<double> numbers(const QJsonValue& array) {
 
 double mib(qint64 kib) {
     return static_cast<double>(kib) / 1024.0;
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "NOT met";
 }
 
 void printSpread(const char* what, const Spread& s, const char* unit) {

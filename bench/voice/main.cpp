@@ -41,32 +41,6 @@ constexpr int kJoinWaitMs = 60000;
 // A receiving process gets its media token from its environment, which other users cannot read.
 constexpr auto kTokenVariable = "TARNWICK_BENCH_VOICE_TOKEN";
 
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
-void pause(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-/// utime + stime of a process, in clock ticks; none when it is gone.
-std::optional<qint64> cpuTicks(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = file.readAll();
-    // The command name may hold spaces; the fields counted from after its closing parenthesis.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
 struct Cost {
     double cpuPercent = 0; ///< of one core
     double pssMib = 0;
@@ -136,10 +110,6 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
         cost.ending = QStringLiteral("left with exit code %1").arg(child.exitCode());
     }
     return cost;
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "NOT met";
 }
 
 } // namespace
