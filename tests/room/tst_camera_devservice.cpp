@@ -4,6 +4,7 @@
 // to watch, A answers, B's view shows A's pictures, and A's kick or standing refusal stops them.
 #include "../foundation/hub/HubTestSupport.h"
 #include "LiveKitServer.h"
+#include "LiveService.h"
 #include "PulseNull.h"
 #include "ScreenClient.h"
 #include "ServiceFixture.h"
@@ -24,7 +25,6 @@ using CameraState = VoiceController::CameraState;
 
 namespace {
 
-constexpr int kMediaWaitMs = 30000;
 constexpr QSize kSize{640, 360};
 
 /// A room window's screen with voice and camera through the real engine; its camera is the test
@@ -86,28 +86,11 @@ bool near(QRgb seen, QRgb wanted) {
 class CameraDevserviceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<LiveKitServer> livekit;
-    std::unique_ptr<ServiceFixture> f;
+    LiveService live;
+    ServiceFixture* f = nullptr;
 
-    // Real time passes for the media; the service's clock, which drives the clients' timers and
-    // the test pattern's pictures, moves along with it.
-    bool waitFor(const std::function<bool()>& done, int ms = kMediaWaitMs) {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            f->clock.advance(50ms);
-            QTest::qWait(50);
-        }
-        return true;
-    }
-    void pass(int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            f->clock.advance(50ms);
-            QTest::qWait(50);
-        }
-    }
+    bool waitFor(const std::function<bool()>& done) { return live.waitFor(done); }
+    void pass(int ms) { live.pass(ms); }
 
     /// A and B live in voice, A's camera on.
     void startWithCameraOn(Client& a, Client& b) {
@@ -128,19 +111,13 @@ private slots:
     void init() {
         if (!LiveKitServer::available())
             QSKIP(qPrintable(LiveKitServer::missingMessage()));
-        const QString pulse = pulse::ensure();
-        QVERIFY2(pulse.isEmpty(), qPrintable(pulse));
-        livekit = std::make_unique<LiveKitServer>();
-        QVERIFY2(livekit->start(), qPrintable(livekit->failure()));
-        auto options = ServiceFixture::options();
-        options.service.media =
-            devservice::MediaServer{livekit->url().toString(), livekit->apiKey(), livekit->apiSecret()};
-        // The media server checks its tokens against the real time.
-        f = std::make_unique<ServiceFixture>(options, QDateTime::currentDateTimeUtc().addSecs(-5));
+        const QString failure = live.start(std::chrono::seconds(5));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        f = live.f.get();
     }
     void cleanup() {
-        f.reset();
-        livekit.reset();
+        f = nullptr;
+        live.stop();
     }
 
     void anAcceptedViewerSeesThePatternUntilKicked() {

@@ -5,6 +5,7 @@
 #include "../foundation/hub/HubTestSupport.h"
 #include "Goertzel.h"
 #include "LiveKitServer.h"
+#include "LiveService.h"
 #include "PulseNull.h"
 #include "ScreenClient.h"
 #include "ServiceFixture.h"
@@ -24,7 +25,6 @@ using MicState = VoiceController::MicState;
 
 namespace {
 
-constexpr int kMediaWaitMs = 30000;
 constexpr double kTone = 440.0;
 
 /// A room window's screen with voice through the real engine and sound devices, its devices
@@ -64,21 +64,10 @@ QJsonObject member(const QString& name, const QString& password) {
 class VoiceDevserviceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<LiveKitServer> livekit;
-    std::unique_ptr<ServiceFixture> f;
+    LiveService live;
+    ServiceFixture* f = nullptr;
 
-    // Real time passes for the media; the service's clock, which also drives the clients' timers
-    // (the permission poll among them), moves along with it.
-    bool waitFor(const std::function<bool()>& done, int ms = kMediaWaitMs) {
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            f->clock.advance(50ms);
-            QTest::qWait(50);
-        }
-        return true;
-    }
+    bool waitFor(const std::function<bool()>& done) { return live.waitFor(done); }
 
     // How loud the tone is in the last second of what B's speaker played, against a
     // frequency that is not in it.
@@ -91,20 +80,14 @@ private slots:
     void init() {
         if (!LiveKitServer::available())
             QSKIP(qPrintable(LiveKitServer::missingMessage()));
-        const QString pulse = pulse::ensure();
-        QVERIFY2(pulse.isEmpty(), qPrintable(pulse));
-        livekit = std::make_unique<LiveKitServer>();
-        QVERIFY2(livekit->start(), qPrintable(livekit->failure()));
-        auto options = ServiceFixture::options();
-        options.service.media =
-            devservice::MediaServer{livekit->url().toString(), livekit->apiKey(), livekit->apiSecret()};
-        // The media server checks its tokens against the real time. The service's clock starts a
-        // little behind it, so that tokens stay valid after the mute test moves it on a minute.
-        f = std::make_unique<ServiceFixture>(options, QDateTime::currentDateTimeUtc().addSecs(-65));
+        // A little behind: the mute test moves the service's clock on a minute.
+        const QString failure = live.start(std::chrono::seconds(65));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        f = live.f.get();
     }
     void cleanup() {
-        f.reset();
-        livekit.reset();
+        f = nullptr;
+        live.stop();
     }
 
     void aToneCrossesTheRoomAndStaffTakeTheMicBack() {
