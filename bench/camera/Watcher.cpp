@@ -125,7 +125,7 @@ int runWatcher(const QString& url, const QString& token) {
         Tile* shown = tile.get();
         QObject::connect(&tile->sink, &QVideoSink::videoFrameChanged,
                          [shown, &counts](const QVideoFrame& frame) { count(*shown, frame, counts); });
-        media.attachVideo(track.participantId, &tile->sink);
+        media.attachVideo(track.trackSid, &tile->sink);
         tiles.emplace(track.participantId, std::move(tile));
         std::printf("subscribed %d\n", int(tiles.size()));
         std::fflush(stdout);
