@@ -9,19 +9,16 @@
 #include "LiveKitServer.h"
 #include "SyntheticSpeakers.h"
 #include "Watcher.h"
+#include "common/Children.h"
 #include "common/Figures.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::bench;
@@ -88,29 +85,16 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
                     int settleMs, int measureMs) {
     Cost cost;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kTokenVariable), token);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, arguments);
-    if (!child.waitForStarted(10000)) {
+    if (!startWithToken(child, program, arguments, kTokenVariable, token)) {
         cost.failure = QStringLiteral("did not start");
         return cost;
     }
-    int subscribed = 0;
     QByteArray said;
-    const QDeadlineTimer deadline(kJoinWaitMs);
-    while (subscribed < cameras && !deadline.hasExpired() && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            said += line + ' ';
-            if (line.startsWith("subscribed "))
-                subscribed = line.mid(11).toInt();
-            else if (line.startsWith("size ") && !cost.sizes.contains(QString::fromLatin1(line.mid(5))))
+    const int subscribed =
+        waitForSubscribed(child, cameras, kJoinWaitMs, said, [&cost](const QByteArray& line) {
+            if (line.startsWith("size ") && !cost.sizes.contains(QString::fromLatin1(line.mid(5))))
                 cost.sizes << QString::fromLatin1(line.mid(5));
-        }
-    }
+        });
     if (subscribed < cameras) {
         cost.failure = QStringLiteral("subscribed to %1 of %2 (%3)")
                            .arg(subscribed)
@@ -118,27 +102,19 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
                            .arg(QString::fromLocal8Bit(said.right(200)));
     } else {
         pause(settleMs);
-        const qint64 pid = child.processId();
         const std::optional<Shown> first = drain(child, said, cost.sizes);
-        const auto before = cpuTicks(pid);
-        QElapsedTimer wall;
-        wall.start();
-        pause(measureMs);
-        const auto after = cpuTicks(pid);
-        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const qint64 pss = pssKibOf(static_cast<int>(pid));
+        const std::optional<Usage> usage = measureUsage(child.processId(), measureMs);
         // The report of the second that ends the window.
         pause(1100);
         const std::optional<Shown> last = drain(child, said, cost.sizes);
-        if (!before || !after || pss == 0) {
+        if (!usage) {
             cost.failure = QStringLiteral("the process went away while measured");
         } else if (!first || !last || last->ms <= first->ms) {
             cost.failure =
                 QStringLiteral("no pictures reported (%1)").arg(QString::fromLocal8Bit(said.right(200)));
         } else {
-            cost.cpuPercent = 100.0 * static_cast<double>(*after - *before) /
-                              static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
-            cost.pssMib = static_cast<double>(pss) / 1024.0;
+            cost.cpuPercent = usage->cpuPercent;
+            cost.pssMib = usage->pssMib;
             const double shownSeconds = static_cast<double>(last->ms - first->ms) / 1000.0;
             cost.framesPerCamera = static_cast<double>(last->frames - first->frames) / shownSeconds / cameras;
             const auto distinct = static_cast<double>(last->distinct - first->distinct);
@@ -147,16 +123,7 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
             cost.missedShare = distinct + missed > 0 ? missed / (distinct + missed) : 1.0;
         }
     }
-    child.terminate();
-    if (!child.waitForFinished(8000)) {
-        child.kill();
-        child.waitForFinished(2000);
-        cost.ending = QStringLiteral("did not end when asked, killed");
-    } else if (child.exitStatus() == QProcess::CrashExit) {
-        cost.ending = QStringLiteral("crashed while leaving");
-    } else if (child.exitCode() != 0) {
-        cost.ending = QStringLiteral("left with exit code %1").arg(child.exitCode());
-    }
+    cost.ending = endChild(child);
     return cost;
 }
 

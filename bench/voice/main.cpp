@@ -10,20 +10,17 @@
 #include "LiveKitServer.h"
 #include "PulseNull.h"
 #include "SyntheticSpeakers.h"
+#include "common/Children.h"
 #include "common/Figures.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::bench;
@@ -54,27 +51,12 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
                     int settleMs, int measureMs) {
     Cost cost;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kTokenVariable), token);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, arguments);
-    if (!child.waitForStarted(10000)) {
+    if (!startWithToken(child, program, arguments, kTokenVariable, token)) {
         cost.failure = QStringLiteral("did not start");
         return cost;
     }
-    int subscribed = 0;
     QByteArray said;
-    const QDeadlineTimer deadline(kJoinWaitMs);
-    while (subscribed < speakers && !deadline.hasExpired() && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            said += line + ' ';
-            if (line.startsWith("subscribed "))
-                subscribed = line.mid(11).toInt();
-        }
-    }
+    const int subscribed = waitForSubscribed(child, speakers, kJoinWaitMs, said);
     if (subscribed < speakers) {
         cost.failure = QStringLiteral("subscribed to %1 of %2 (%3)")
                            .arg(subscribed)
@@ -82,33 +64,15 @@ Cost measureProcess(const QString& program, const QStringList& arguments, const 
                            .arg(QString::fromLocal8Bit(said.right(200)));
     } else {
         pause(settleMs);
-        const qint64 pid = child.processId();
-        const auto before = cpuTicks(pid);
-        QElapsedTimer wall;
-        wall.start();
-        pause(measureMs);
-        const auto after = cpuTicks(pid);
-        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        const qint64 pss = pssKibOf(static_cast<int>(pid));
-        if (!before || !after || pss == 0) {
-            cost.failure = QStringLiteral("the process went away while measured");
+        if (const auto usage = measureUsage(child.processId(), measureMs)) {
+            cost.cpuPercent = usage->cpuPercent;
+            cost.pssMib = usage->pssMib;
         } else {
-            cost.cpuPercent = 100.0 * static_cast<double>(*after - *before) /
-                              static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
-            cost.pssMib = static_cast<double>(pss) / 1024.0;
+            cost.failure = QStringLiteral("the process went away while measured");
         }
         child.readAll();
     }
-    child.terminate();
-    if (!child.waitForFinished(8000)) {
-        child.kill();
-        child.waitForFinished(2000);
-        cost.ending = QStringLiteral("did not end when asked, killed");
-    } else if (child.exitStatus() == QProcess::CrashExit) {
-        cost.ending = QStringLiteral("crashed while leaving");
-    } else if (child.exitCode() != 0) {
-        cost.ending = QStringLiteral("left with exit code %1").arg(child.exitCode());
-    }
+    cost.ending = endChild(child);
     return cost;
 }
 
