@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Watcher.h"
 
+#include "common/Children.h"
 #include "media/audio/AudioPorts.h"
 #include "media/livekit/LiveKitMediaClient.h"
 #include "media/video/TestPattern.h"
@@ -8,30 +9,18 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarnwick::bench {
 
 namespace {
 
 using namespace tarnwick::media;
-
-// SIGTERM ends the event loop through a socket pair, so the engine leaves the room cleanly.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
 
 // Nothing is heard or said here: only the pictures cost.
 class SilentInput final : public AudioInput {
@@ -136,12 +125,8 @@ int runWatcher(const QString& url, const QString& token) {
         QCoreApplication::exit(3);
     });
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (!quitOnTermination())
         return 2;
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
 
     const auto connected = QCoro::waitFor(media.connectTo(url, token, RoomOptions{}));
     if (!connected) {

@@ -3,12 +3,27 @@
 
 #include "common/Figures.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarnwick::bench {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
 
 bool startWithToken(QProcess& child, const QString& program, const QStringList& arguments,
                     const char* tokenVariable, const QString& token) {
@@ -65,6 +80,18 @@ QString endChild(QProcess& child) {
     if (child.exitCode() != 0)
         return QStringLiteral("left with exit code %1").arg(child.exitCode());
     return {};
+}
+
+bool quitOnTermination() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    // Lives as long as the process.
+    auto* notifier =
+        new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    return true;
 }
 
 } // namespace tarnwick::bench

@@ -32,4 +32,9 @@ std::optional<Usage> measureUsage(qint64 pid, int ms);
 /// Asks the child to end (killing it when it does not); how it ended unless cleanly, else empty.
 QString endChild(QProcess& child);
 
+/// In a measured process: SIGTERM and SIGINT end the event loop (through a socket pair, the one
+/// thing a signal handler may do), so the engine leaves its room cleanly. Call once, from main's
+/// thread; false when the pair could not be made.
+bool quitOnTermination();
+
 } // namespace tarnwick::bench

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Listener.h"
 
+#include "common/Children.h"
 #include "foundation/i18n/Translator.h"
 #include "media/audio/QtAudioInput.h"
 #include "media/audio/QtAudioOutput.h"
@@ -9,25 +10,9 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarnwick::bench {
-
-namespace {
-
-// SIGTERM ends the event loop through a socket pair, so the engine leaves the room cleanly.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int runListener(const QString& url, const QString& token) {
     using namespace tarnwick::media;
@@ -53,12 +38,8 @@ int runListener(const QString& url, const QString& token) {
         QCoreApplication::exit(3);
     });
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (!quitOnTermination())
         return 2;
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
 
     const auto connected = QCoro::waitFor(voice.connect(url, token, false, false));
     if (!connected) {
